@@ -1,0 +1,168 @@
+#include "app/vantrel.h"
+
+#include "app/portbox.h"
+#include "link/portselection.h"
+#include "measure/measurement.h"
+#include "measure/plotsurface.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// Positions are given in twips, 15 to a logical pixel; Qt scales logical
+// pixels to the screen.
+constexpr int TwipsPerPixel = 15;
+
+QRect FromTwips(int left, int top, int width, int height)
+{
+    return QRect(left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel,
+                 height / TwipsPerPixel);
+}
+
+struct LabelPlace
+{
+    int left, top, width, height;
+};
+
+// Label1 .. Label24 form the table, four columns filled top to bottom;
+// Label25 is the large readout.
+constexpr std::array<LabelPlace, 25> LabelPlaces{{
+    {2280, 360, 1095, 375},  {2280, 960, 1215, 375},  {2280, 1560, 1215, 375},
+    {2280, 2160, 1335, 375}, {2280, 3000, 1215, 375}, {2280, 3720, 1215, 375},
+    {4080, 360, 1215, 375},  {4080, 960, 1215, 375},  {4080, 1560, 1335, 495},
+    {4080, 2160, 1455, 495}, {4080, 3000, 1335, 495}, {4080, 3720, 1455, 495},
+    {5760, 360, 1455, 495},  {5760, 960, 1455, 495},  {5760, 1560, 1335, 495},
+    {5760, 2160, 1455, 495}, {5760, 2880, 1335, 495}, {5760, 3720, 1455, 495},
+    {7680, 360, 1455, 495},  {7680, 960, 1455, 375},  {7680, 1560, 1455, 495},
+    {7680, 2160, 1455, 495}, {7680, 2880, 1455, 495}, {7680, 3720, 1455, 495},
+    {6720, 4800, 3135, 735},
+}};
+
+// "MS Sans Serif" first, then families with the same metrics where it is
+// missing (it is a bitmap font that newer Windows and Linux lack).
+QFont ControlFont(qreal pointSize)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    font.setPointSizeF(pointSize);
+    font.setBold(true);
+    return font;
+}
+
+template <typename Control>
+Control *Place(Control *control, const char *name, QRect geometry, qreal pointSize)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(geometry);
+    if (pointSize > 0)
+        control->setFont(ControlFont(pointSize));
+    return control;
+}
+
+} // namespace
+
+Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, QWidget *parent)
+    : QWidget(parent)
+    , Library(library)
+    , Picture1(Place(new PlotSurface(this), "Picture1", FromTwips(120, 240, 2055, 4455), 0))
+    , Command1(Place(new QPushButton(tr("Start"), this), "Command1",
+                     FromTwips(240, 5520, 1095, 375), 9.75))
+    , Command2(Place(new QPushButton(tr("Auto"), this), "Command2",
+                     FromTwips(1680, 5520, 975, 375), 9.75))
+    , Check1(Place(new PortBox(QStringLiteral("COM4"), this), "Check1",
+                   FromTwips(3240, 5280, 1095, 495), 9.75))
+    , Check2(Place(new PortBox(QStringLiteral("COM3"), this), "Check2",
+                   FromTwips(4560, 5280, 1095, 495), 9.75))
+    , Timer1(new QTimer(this))
+    , MessageBox(std::move(messageBox))
+{
+    setWindowTitle(QStringLiteral("ADR7-250"));
+    resize(FromTwips(0, 0, 10665, 6345).size());
+
+    for (int k = 1; k <= 25; ++k) {
+        const LabelPlace &p = LabelPlaces[std::size_t(k - 1)];
+        const QByteArray name = "Label" + QByteArray::number(k);
+        Labels[std::size_t(k - 1)] =
+            Place(new QLabel(QStringLiteral("L%1").arg(k), this), name.constData(),
+                  FromTwips(p.left, p.top, p.width, p.height), k == 25 ? 24 : 18);
+        Label(k)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    Check1->setCheckState(Qt::Checked);
+    Check2->setCheckState(Qt::Unchecked);
+
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    Timer1->setTimerType(Qt::PreciseTimer);
+
+    setTabOrder(Picture1, Command1);
+    setTabOrder(Command1, Check1);
+    setTabOrder(Check1, Check2);
+    setTabOrder(Check2, Command2);
+    Picture1->setFocus();
+
+    connect(Command1, &QPushButton::clicked, this, &Vantrel::StartRun);
+    connect(Command2, &QPushButton::clicked, this, &Vantrel::EnableAuto);
+    connect(Timer1, &QTimer::timeout, this, &Vantrel::Tick);
+    connect(Check1, &QCheckBox::stateChanged, this, [this] { SelectPort(*this, *Check1); });
+    connect(Check2, &QCheckBox::stateChanged, this, [this] { SelectPort(*this, *Check2); });
+}
+
+void Vantrel::Load()
+{
+    OpenStartupPort(*this);
+}
+
+void Vantrel::ShowMessage(const QString &prompt)
+{
+    ++OpenMessages;
+    MessageBox(this, prompt);
+    if (--OpenMessages == 0 && TickHeld) {
+        // Run the held tick once the procedure that showed the box is done.
+        TickHeld = false;
+        QTimer::singleShot(0, this, &Vantrel::Tick);
+    }
+}
+
+void Vantrel::closeEvent(QCloseEvent *event)
+{
+    ClosePort(*this);
+    event->accept();
+}
+
+void Vantrel::StartRun()
+{
+    // Only a nested event loop (a message box inside a run) can bring us here
+    // during a run; the request then waits for the run to end.
+    if (Running) {
+        RunRequested = true;
+        return;
+    }
+    Running = true;
+    RunMeasurement(*this);
+    Running = false;
+    if (RunRequested) {
+        RunRequested = false;
+        QTimer::singleShot(0, this, &Vantrel::StartRun);
+    }
+}
+
+void Vantrel::EnableAuto()
+{
+    // A second press leaves the running countdown alone.
+    if (!Timer1->isActive())
+        Timer1->start();
+}
+
+void Vantrel::Tick()
+{
+    if (OpenMessages > 0) {
+        TickHeld = true;
+        return;
+    }
+    StartRun();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// Vantrel is the program's one window. It holds all program state: the
+// controls (under their designer names), the sample buffer and the readout
+// values. It routes each control event to a plain procedure that does the
+// work:
+//
+//   load             -> OpenStartupPort   (link/portselection)
+//   Check1 / Check2  -> SelectPort        (link/portselection)
+//   Command1, Timer1 -> RunMeasurement    (measure/measurement)
+//   Command2         -> enables Timer1    (here)
+//   unload           -> ClosePort         (link/portselection)
+//
+// Everything runs on the event thread. A run is synchronous and never yields
+// to the event loop, so clicks, ticks and close requests that arrive during
+// it are handled after it, and two runs never overlap. Device traffic goes
+// through the SerialLibrary given to the constructor; message boxes through
+// a replaceable MessageBoxFunction.
+
+#include "app/messagebox.h"
+#include "link/seriallibrary.h"
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+class PlotSurface;
+class PortBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+class Vantrel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Vantrel(SerialLibrary &library,
+                     MessageBoxFunction messageBox = ShowModalMessage,
+                     QWidget *parent = nullptr);
+
+    // The window's load: opens the start-up port. Call before show().
+    void Load();
+
+    // Shows a modal message with the application's title. Timer ticks that
+    // fall due while it is open are held back until it is closed.
+    void ShowMessage(const QString &prompt);
+
+    // Label1 .. Label25, by number.
+    QLabel *Label(int number) const { return Labels.at(std::size_t(number - 1)); }
+
+    SerialLibrary &Library;
+
+    PlotSurface *const Picture1;
+    QPushButton *const Command1; // Start
+    QPushButton *const Command2; // Auto
+    PortBox *const Check1;       // COM4
+    PortBox *const Check2;       // COM3
+    QTimer *const Timer1;        // auto-repeat
+
+    // Measurement state; see measure/measurement.h.
+    std::array<std::int16_t, 1001> Samples{};
+    double Total = 0;
+    float Average = 0;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void StartRun();
+    void EnableAuto();
+    void Tick();
+
+    std::array<QLabel *, 25> Labels{};
+    MessageBoxFunction MessageBox;
+    int OpenMessages = 0;
+    bool TickHeld = false;
+    bool Running = false;
+    bool RunRequested = false;
+};

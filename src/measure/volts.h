@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The device's full scale: a reading of 255 is 5.083 V.
+inline constexpr double FullScaleVolts = 5.083;
+inline constexpr double FullScaleReading = 255;
+
+// Volts as the window shows them, by the pattern "##0.000": at least one
+// integer digit, three decimals, the user's locale's decimal separator.
+QString FormatVolts(double volts);
+
+// A reading in volts, as text.
+QString ToVolts(std::int16_t reading);

@@ -1,0 +1,391 @@
+// vantrel-simdevice: stands in for the measuring device on a pseudo-terminal.
+//
+// It answers every request byte 1 with one reading byte, after an optional
+// conversion latency and, with --line-time, the time the two bytes would take
+// on a real line at the baud the program set. Faults can be switched on to
+// test how the program copes. POSIX only: this tool never builds on Windows.
+//
+// Standard output, one line per event, flushed at once:
+//   pty PATH             the device end is ready (again after --return-after)
+//   request SETTINGS     a request arrived; SETTINGS as "38400,N,8,2"   (--log)
+//   answer VALUE MICROS  an answer left, MICROS after its request came  (--log)
+//   hangup               the line was hung up
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned char RequestByte = 1;
+constexpr unsigned char JunkByte = 0xEE;
+
+struct Options
+{
+    std::string link;
+    std::string pattern = "constant:128";
+    double latencyMs = 0;
+    double lateFromMs = -1, lateToMs = -1; // --late A[:B]: latency drawn from A..B
+    bool lineTime = false;
+    bool silent = false;
+    bool zeros = false;
+    int extra = 0;
+    int stale = 0;
+    long hangupAfter = -1;
+    double returnAfterMs = -1;
+    bool log = false;
+    long chaosSeed = -1;
+};
+
+[[noreturn]] void Usage(const char *why)
+{
+    std::fprintf(stderr,
+                 "vantrel-simdevice: %s\n"
+                 "usage: vantrel-simdevice [--link PATH] [--pattern P] [--latency MS]\n"
+                 "         [--late MS[:MS]] [--line-time] [--silent] [--zeros] [--extra N]\n"
+                 "         [--stale N] [--hangup-after N] [--return-after MS] [--chaos SEED]\n"
+                 "         [--log]\n"
+                 "patterns: constant:N  sequence:A,B,C (cycled)  ramp  sine  noise[:SEED]\n",
+                 why);
+    std::exit(2);
+}
+
+double Number(const char *text)
+{
+    char *end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(value))
+        Usage("not a number");
+    return value;
+}
+
+Options ParseOptions(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> const char * {
+            if (i + 1 >= argc)
+                Usage("missing value");
+            return argv[++i];
+        };
+        if (arg == "--link") o.link = value();
+        else if (arg == "--pattern") o.pattern = value();
+        else if (arg == "--latency") o.latencyMs = Number(value());
+        else if (arg == "--late") {
+            std::string range = value();
+            const auto colon = range.find(':');
+            o.lateFromMs = Number(range.substr(0, colon).c_str());
+            o.lateToMs = colon == std::string::npos ? o.lateFromMs
+                                                    : Number(range.substr(colon + 1).c_str());
+        }
+        else if (arg == "--line-time") o.lineTime = true;
+        else if (arg == "--silent") o.silent = true;
+        else if (arg == "--zeros") o.zeros = true;
+        else if (arg == "--extra") o.extra = int(Number(value()));
+        else if (arg == "--stale") o.stale = int(Number(value()));
+        else if (arg == "--hangup-after") o.hangupAfter = long(Number(value()));
+        else if (arg == "--return-after") o.returnAfterMs = Number(value());
+        else if (arg == "--chaos") o.chaosSeed = long(Number(value()));
+        else if (arg == "--log") o.log = true;
+        else Usage("unknown option");
+    }
+    return o;
+}
+
+// The readings the device gives, one per answer.
+class Pattern
+{
+public:
+    explicit Pattern(const std::string &spec)
+    {
+        const auto colon = spec.find(':');
+        Kind = spec.substr(0, colon);
+        const std::string arg = colon == std::string::npos ? "" : spec.substr(colon + 1);
+        if (Kind == "constant") {
+            Values.push_back(Byte(arg.empty() ? 128 : Number(arg.c_str())));
+        } else if (Kind == "sequence") {
+            std::size_t from = 0;
+            while (from <= arg.size()) {
+                const auto comma = arg.find(',', from);
+                Values.push_back(Byte(Number(arg.substr(from, comma - from).c_str())));
+                if (comma == std::string::npos)
+                    break;
+                from = comma + 1;
+            }
+        } else if (Kind == "noise") {
+            Random.seed(arg.empty() ? 1u : unsigned(Number(arg.c_str())));
+        } else if (Kind != "ramp" && Kind != "sine") {
+            Usage("unknown pattern");
+        }
+    }
+
+    unsigned char Next()
+    {
+        const long k = Count++;
+        if (Kind == "ramp")
+            return static_cast<unsigned char>(1 + k % 255);
+        if (Kind == "sine")
+            return static_cast<unsigned char>(std::lround(128 + 100 * std::sin(double(k) * M_PI / 16)));
+        if (Kind == "noise")
+            return static_cast<unsigned char>(std::uniform_int_distribution<int>(1, 255)(Random));
+        return Values[std::size_t(k) % Values.size()];
+    }
+
+private:
+    static unsigned char Byte(double v)
+    {
+        if (v < 0 || v > 255)
+            Usage("a reading is 0..255");
+        return static_cast<unsigned char>(v);
+    }
+
+    std::string Kind;
+    std::vector<unsigned char> Values;
+    std::mt19937 Random;
+    long Count = 0;
+};
+
+struct Pending
+{
+    Clock::time_point due;
+    Clock::time_point arrived;
+    std::vector<unsigned char> bytes;
+    bool isAnswer;
+};
+
+class Device
+{
+public:
+    explicit Device(Options options)
+        : O(std::move(options)), Readings(O.pattern), Chaos(unsigned(O.chaosSeed))
+    {
+    }
+
+    int Run()
+    {
+        Open();
+        for (;;) {
+            if (Master < 0) {
+                if (O.returnAfterMs < 0)
+                    return 0;
+                SleepFor(O.returnAfterMs);
+                Open();
+                continue;
+            }
+            pollfd fd{Master, POLLIN, 0};
+            timespec wait{};
+            timespec *timeout = nullptr;
+            if (!Queue.empty()) {
+                const auto left = std::max(Clock::duration::zero(), Queue.front().due - Clock::now());
+                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+                wait = {time_t(ns / 1000000000), long(ns % 1000000000)};
+                timeout = &wait;
+            }
+            if (::ppoll(&fd, 1, timeout, nullptr) < 0 && errno != EINTR)
+                return 1;
+            if (fd.revents & POLLIN)
+                ReadRequests();
+            SendDue();
+        }
+    }
+
+private:
+    void Open()
+    {
+        Master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (Master < 0 || ::grantpt(Master) != 0 || ::unlockpt(Master) != 0)
+            Fail("cannot make a pseudo-terminal");
+        const std::string path = ::ptsname(Master);
+        // Holding the device end open keeps the line up between the program's
+        // opens and lets us read the settings it makes.
+        Slave = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        if (Slave < 0)
+            Fail("cannot open the device end");
+        termios tio{};
+        ::tcgetattr(Slave, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(Slave, TCSANOW, &tio);
+        if (!O.link.empty()) {
+            ::unlink(O.link.c_str());
+            if (::symlink(path.c_str(), O.link.c_str()) != 0)
+                Fail("cannot link the given path");
+        }
+        Say("pty " + path);
+    }
+
+    void HangUp()
+    {
+        ::close(Slave);
+        ::close(Master);
+        Slave = Master = -1;
+        Queue.clear();
+        Say("hangup");
+    }
+
+    // Bits per character and baud as the program set them.
+    std::string LineSettings(double *byteSeconds) const
+    {
+        termios tio{};
+        ::tcgetattr(Slave, &tio);
+        static const std::pair<speed_t, long> speeds[] = {
+            {B1200, 1200}, {B2400, 2400}, {B4800, 4800}, {B9600, 9600}, {B19200, 19200},
+            {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
+        long baud = 0;
+        for (const auto &[speed, rate] : speeds)
+            if (::cfgetospeed(&tio) == speed)
+                baud = rate;
+        int dataBits = 8;
+        switch (tio.c_cflag & CSIZE) {
+        case CS5: dataBits = 5; break;
+        case CS6: dataBits = 6; break;
+        case CS7: dataBits = 7; break;
+        default: break;
+        }
+        const bool parity = tio.c_cflag & PARENB;
+        const char parityLetter = !parity ? 'N' : (tio.c_cflag & PARODD) ? 'O' : 'E';
+        const int stopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
+        if (byteSeconds)
+            *byteSeconds = baud ? double(1 + dataBits + parity + stopBits) / double(baud) : 0;
+        return std::to_string(baud) + "," + parityLetter + "," + std::to_string(dataBits) + ","
+            + std::to_string(stopBits);
+    }
+
+    void ReadRequests()
+    {
+        unsigned char buffer[256];
+        const ssize_t got = ::read(Master, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        const auto now = Clock::now();
+        for (ssize_t i = 0; i < got; ++i)
+            if (buffer[i] == RequestByte)
+                Request(now);
+    }
+
+    void Request(Clock::time_point arrived)
+    {
+        double byteSeconds = 0;
+        const std::string settings = LineSettings(&byteSeconds);
+        if (O.log)
+            Say("request " + settings);
+
+        double latencyMs = O.latencyMs;
+        bool silent = O.silent;
+        bool zero = O.zeros;
+        int extra = O.extra;
+        bool hangUp = false;
+        if (O.lateFromMs >= 0)
+            latencyMs = std::uniform_real_distribution<double>(O.lateFromMs, O.lateToMs)(Chaos);
+        if (O.chaosSeed >= 0) {
+            const int dice = std::uniform_int_distribution<int>(0, 99)(Chaos);
+            silent = dice < 3;
+            zero = dice >= 3 && dice < 6;
+            extra = dice >= 6 && dice < 9 ? 3 : 0;
+            hangUp = dice == 9;
+            if (dice >= 10 && dice < 13)
+                latencyMs = std::uniform_real_distribution<double>(200, 400)(Chaos);
+            else
+                latencyMs = std::uniform_real_distribution<double>(0, 5)(Chaos);
+        }
+        if (hangUp) {
+            HangUp();
+            return;
+        }
+        if (silent)
+            return;
+
+        const double lineMs = O.lineTime ? 2000 * byteSeconds : 0;
+        const auto due = arrived + std::chrono::nanoseconds(long((latencyMs + lineMs) * 1e6));
+        std::vector<unsigned char> bytes{zero ? static_cast<unsigned char>(0) : Readings.Next()};
+        bytes.insert(bytes.end(), std::size_t(extra), JunkByte);
+        Schedule({due, arrived, std::move(bytes), true});
+        if (O.stale > 0)
+            Schedule({due + std::chrono::milliseconds(2), arrived,
+                      std::vector<unsigned char>(std::size_t(O.stale), JunkByte), false});
+    }
+
+    void Schedule(Pending p)
+    {
+        auto at = Queue.begin();
+        while (at != Queue.end() && at->due <= p.due)
+            ++at;
+        Queue.insert(at, std::move(p));
+    }
+
+    void SendDue()
+    {
+        while (Master >= 0 && !Queue.empty() && Queue.front().due <= Clock::now()) {
+            Pending p = std::move(Queue.front());
+            Queue.pop_front();
+            if (::write(Master, p.bytes.data(), p.bytes.size()) < 0)
+                continue;
+            if (!p.isAnswer)
+                continue;
+            ++Answers;
+            if (O.log) {
+                const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                    Clock::now() - p.arrived).count();
+                Say("answer " + std::to_string(p.bytes.front()) + " " + std::to_string(micros));
+            }
+            if (O.hangupAfter >= 0 && Answers == O.hangupAfter) {
+                Answers = 0;
+                HangUp();
+            }
+        }
+    }
+
+    static void SleepFor(double ms)
+    {
+        const long ns = long(ms * 1e6);
+        timespec t{time_t(ns / 1000000000), ns % 1000000000};
+        while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+        }
+    }
+
+    static void Say(const std::string &line)
+    {
+        std::fputs((line + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    }
+
+    [[noreturn]] static void Fail(const char *why)
+    {
+        std::fprintf(stderr, "vantrel-simdevice: %s: %s\n", why, std::strerror(errno));
+        std::exit(1);
+    }
+
+    Options O;
+    Pattern Readings;
+    std::mt19937 Chaos;
+    std::deque<Pending> Queue;
+    int Master = -1;
+    int Slave = -1;
+    long Answers = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    return Device(ParseOptions(argc, argv)).Run();
+}
