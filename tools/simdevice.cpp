@@ -9,7 +9,8 @@
 //   pty PATH             the device end is ready (again after --return-after)
 //   request SETTINGS     a request arrived; SETTINGS as "38400,N,8,2"   (--log)
 //   answer VALUE MICROS  an answer left, MICROS after its request came  (--log)
-//   hangup               the line was hung up
+//   hangup               the line was hung up (--hangup-after N: at the request
+//                        after the Nth answer)
 
 #include <fcntl.h>
 #include <poll.h>
@@ -306,6 +307,11 @@ private:
             else
                 latencyMs = std::uniform_real_distribution<double>(0, 5)(Chaos);
         }
+        if (O.hangupAfter >= 0 && Answers >= O.hangupAfter) {
+            // The line drops while the program waits for this answer.
+            Answers = 0;
+            hangUp = true;
+        }
         if (hangUp) {
             HangUp();
             return;
@@ -345,10 +351,6 @@ private:
                 const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
                     Clock::now() - p.arrived).count();
                 Say("answer " + std::to_string(p.bytes.front()) + " " + std::to_string(micros));
-            }
-            if (O.hangupAfter >= 0 && Answers == O.hangupAfter) {
-                Answers = 0;
-                HangUp();
             }
         }
     }

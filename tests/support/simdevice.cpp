@@ -1,0 +1,69 @@
+#include "support/simdevice.h"
+
+#include <QDeadlineTimer>
+#include <QtGlobal>
+
+SimDevice::SimDevice(const QStringList &arguments)
+    : Link(Folder.filePath(QStringLiteral("device")))
+{
+    Process.setProgram(QStringLiteral(VANTREL_SIMDEVICE));
+    Process.setArguments(QStringList{QStringLiteral("--link"), Link, QStringLiteral("--log")}
+                         + arguments);
+    Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Process.start();
+    Up = Process.waitForStarted(5000) && WaitFor(QStringLiteral("pty "), 1) >= 1;
+}
+
+SimDevice::~SimDevice()
+{
+    Process.kill();
+    Process.waitForFinished(5000);
+}
+
+void SimDevice::MapPort(const QString &port) const
+{
+    for (const char *name : {"COM4", "COM3"})
+        if (port.isEmpty() || port == QLatin1String(name))
+            qputenv((QByteArray("VANTREL_") + name).constData(), Link.toLocal8Bit());
+}
+
+QStringList SimDevice::Lines()
+{
+    while (Process.canReadLine() || Process.waitForReadyRead(0)) {
+        if (!Process.canReadLine())
+            continue;
+        Seen << QString::fromLocal8Bit(Process.readLine()).trimmed();
+    }
+    return Seen;
+}
+
+int SimDevice::WaitFor(const QString &prefix, int count, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        int found = 0;
+        for (const QString &line : Lines())
+            found += line.startsWith(prefix) ? 1 : 0;
+        if (found >= count || deadline.hasExpired())
+            return found;
+        Process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+}
+
+QList<int> SimDevice::Answers()
+{
+    QList<int> values;
+    for (const QString &line : Lines())
+        if (line.startsWith(QLatin1String("answer ")))
+            values << line.section(QLatin1Char(' '), 1, 1).toInt();
+    return values;
+}
+
+QStringList SimDevice::RequestSettings()
+{
+    QStringList settings;
+    for (const QString &line : Lines())
+        if (line.startsWith(QLatin1String("request ")))
+            settings << line.section(QLatin1Char(' '), 1, 1);
+    return settings;
+}

@@ -1,0 +1,254 @@
+// The window: layout, texts, fonts, focus and the routing of its events.
+#include "app/portbox.h"
+#include "app/vantrel.h"
+#include "measure/plotsurface.h"
+#include "support/fakeseriallibrary.h"
+#include "support/messagelog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QRect Twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+// A window that has loaded and is on screen.
+struct ShownWindow
+{
+    FakeSerialLibrary Library;
+    MessageLog Messages;
+    Vantrel Window{Library, Messages.Function()};
+
+    ShownWindow()
+    {
+        Window.Load();
+        Window.show();
+        if (!QTest::qWaitForWindowExposed(&Window))
+            qFatal("window not exposed");
+    }
+};
+
+} // namespace
+
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controlsSitAtTheirPlaces_data();
+    void controlsSitAtTheirPlaces();
+    void startsWithItsInitialTextsAndStates();
+    void resizingMovesNothing();
+    void readingTextsFitEveryLabel_data();
+    void readingTextsFitEveryLabel();
+    void tabOrderStartsAtThePlot();
+    void eventsReachTheirOperations();
+    void autoEnablesTheTimerOnce();
+    void boxClickNeverGivesIndeterminate();
+    void ticksWaitWhileAPortMessageIsOpen();
+};
+
+void WindowTest::controlsSitAtTheirPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<qreal>("pointSize");
+    QTest::newRow("Picture1") << "Picture1" << Twips(120, 240, 2055, 4455) << qreal(0);
+    QTest::newRow("Command1") << "Command1" << Twips(240, 5520, 1095, 375) << 9.75;
+    QTest::newRow("Command2") << "Command2" << Twips(1680, 5520, 975, 375) << 9.75;
+    QTest::newRow("Check1") << "Check1" << Twips(3240, 5280, 1095, 495) << 9.75;
+    QTest::newRow("Check2") << "Check2" << Twips(4560, 5280, 1095, 495) << 9.75;
+    const int labels[25][4] = {
+        {2280, 360, 1095, 375},  {2280, 960, 1215, 375},  {2280, 1560, 1215, 375},
+        {2280, 2160, 1335, 375}, {2280, 3000, 1215, 375}, {2280, 3720, 1215, 375},
+        {4080, 360, 1215, 375},  {4080, 960, 1215, 375},  {4080, 1560, 1335, 495},
+        {4080, 2160, 1455, 495}, {4080, 3000, 1335, 495}, {4080, 3720, 1455, 495},
+        {5760, 360, 1455, 495},  {5760, 960, 1455, 495},  {5760, 1560, 1335, 495},
+        {5760, 2160, 1455, 495}, {5760, 2880, 1335, 495}, {5760, 3720, 1455, 495},
+        {7680, 360, 1455, 495},  {7680, 960, 1455, 375},  {7680, 1560, 1455, 495},
+        {7680, 2160, 1455, 495}, {7680, 2880, 1455, 495}, {7680, 3720, 1455, 495},
+        {6720, 4800, 3135, 735}};
+    for (int k = 1; k <= 25; ++k) {
+        const auto &l = labels[k - 1];
+        const QString name = QStringLiteral("Label%1").arg(k);
+        QTest::newRow(qPrintable(name)) << name << Twips(l[0], l[1], l[2], l[3])
+                                        << (k == 25 ? 24.0 : 18.0);
+    }
+}
+
+void WindowTest::controlsSitAtTheirPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(qreal, pointSize);
+    ShownWindow shown;
+    const auto *control = shown.Window.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), geometry);
+    if (pointSize > 0) {
+        QCOMPARE(control->font().pointSizeF(), pointSize);
+        QVERIFY(control->font().bold());
+        QCOMPARE(control->font().families().value(0), QStringLiteral("MS Sans Serif"));
+    }
+}
+
+void WindowTest::startsWithItsInitialTextsAndStates()
+{
+    ShownWindow shown;
+    Vantrel &w = shown.Window;
+    QCOMPARE(w.windowTitle(), QStringLiteral("ADR7-250"));
+    QCOMPARE(w.size(), QSize(10665 / 15, 6345 / 15));
+    QCOMPARE(w.Command1->text(), QStringLiteral("Start"));
+    QCOMPARE(w.Command2->text(), QStringLiteral("Auto"));
+    QCOMPARE(w.Check1->text(), QStringLiteral("COM4"));
+    QCOMPARE(w.Check2->text(), QStringLiteral("COM3"));
+    QCOMPARE(w.Check1->checkState(), Qt::Checked);
+    QCOMPARE(w.Check2->checkState(), Qt::Unchecked);
+    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.Timer1->interval(), 500);
+    for (int k = 1; k <= 25; ++k)
+        QCOMPARE(w.Label(k)->text(), QStringLiteral("L%1").arg(k));
+    const QImage plot = w.Picture1->grab().toImage();
+    for (int y = 0; y < plot.height(); ++y)
+        for (int x = 0; x < plot.width(); ++x)
+            QCOMPARE(plot.pixelColor(x, y), QColor(Qt::white));
+    QCOMPARE(shown.Library.Calls, QStringList{"OPENCOM COM4:38400,N,8,2"});
+}
+
+void WindowTest::resizingMovesNothing()
+{
+    ShownWindow shown;
+    const QRect before = shown.Window.Label(25)->geometry();
+    shown.Window.resize(400, 300);
+    QCOMPARE(shown.Window.Label(25)->geometry(), before);
+    shown.Window.resize(1200, 900);
+    QCOMPARE(shown.Window.Label(25)->geometry(), before);
+    QCOMPARE(shown.Window.Picture1->geometry(), Twips(120, 240, 2055, 4455));
+}
+
+void WindowTest::readingTextsFitEveryLabel_data()
+{
+    QTest::addColumn<int>("label");
+    for (int k = 1; k <= 25; ++k)
+        QTest::newRow(qPrintable(QStringLiteral("Label%1").arg(k))) << k;
+}
+
+void WindowTest::readingTextsFitEveryLabel()
+{
+    QFETCH(int, label);
+    ShownWindow shown;
+    QLabel *cell = shown.Window.Label(label);
+    const QFontMetrics metrics(cell->font());
+    // The widest texts a cell can show; the text sits top-left in the cell.
+    for (const QString &text : {QStringLiteral("5.083"), QStringLiteral("-0.020"),
+                                QStringLiteral("0.000")}) {
+        QVERIFY2(metrics.horizontalAdvance(text) <= cell->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 is %2 px in a %3 px cell (%4)")
+                                .arg(text)
+                                .arg(metrics.horizontalAdvance(text))
+                                .arg(cell->contentsRect().width())
+                                .arg(QFontInfo(cell->font()).family())));
+        QVERIFY(metrics.tightBoundingRect(text).bottom() + metrics.ascent()
+                <= cell->contentsRect().height());
+    }
+}
+
+void WindowTest::tabOrderStartsAtThePlot()
+{
+    ShownWindow shown;
+    Vantrel &w = shown.Window;
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.Picture1));
+    const QList<QWidget *> order{w.Command1, w.Check1, w.Check2, w.Command2, w.Picture1};
+    for (QWidget *next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+}
+
+void WindowTest::eventsReachTheirOperations()
+{
+    ShownWindow shown;
+    FakeSerialLibrary &library = shown.Library;
+    library.Calls.clear();
+
+    QTest::mouseClick(shown.Window.Command1, Qt::LeftButton);
+    QCOMPARE(library.CallCount("TIMEINIT"), 32); // Start runs one measurement
+
+    library.Calls.clear();
+    QVERIFY(QMetaObject::invokeMethod(shown.Window.Timer1, "timeout"));
+    QCOMPARE(library.CallCount("TIMEINIT"), 32); // and so does a tick
+
+    library.Calls.clear();
+    QTest::mouseClick(shown.Window.Check2, Qt::LeftButton);
+    QCOMPARE(library.Calls.last(), QStringLiteral("OPENCOM COM3:38400,N,8,1"));
+
+    library.Calls.clear();
+    QTest::mouseClick(shown.Window.Command2, Qt::LeftButton);
+    QVERIFY(shown.Window.Timer1->isActive());
+    QVERIFY(library.Calls.isEmpty());
+
+    shown.Window.close();
+    QCOMPARE(library.Calls.last(), QStringLiteral("CLOSECOM"));
+}
+
+void WindowTest::autoEnablesTheTimerOnce()
+{
+    ShownWindow shown;
+    QTimer *timer = shown.Window.Timer1;
+    QTest::mouseClick(shown.Window.Command2, Qt::LeftButton);
+    QVERIFY(timer->isActive());
+    QTest::qWait(200);
+    const int left = timer->remainingTime();
+    QTest::mouseClick(shown.Window.Command2, Qt::LeftButton);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 500);
+    // The countdown goes on from where it was, it does not start again.
+    QVERIFY2(timer->remainingTime() <= left, qPrintable(QString::number(timer->remainingTime())));
+    QTRY_VERIFY_WITH_TIMEOUT(shown.Library.CallCount("TIMEINIT") >= 64, 1500);
+}
+
+void WindowTest::boxClickNeverGivesIndeterminate()
+{
+    ShownWindow shown;
+    PortBox *box = shown.Window.Check2;
+    box->setCheckState(Qt::PartiallyChecked);
+    QCOMPARE(box->checkState(), Qt::PartiallyChecked); // code may set it
+    QList<Qt::CheckState> states;
+    for (int i = 0; i < 4; ++i) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        states << box->checkState();
+    }
+    QCOMPARE(states, (QList<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked,
+                                            Qt::Unchecked}));
+}
+
+void WindowTest::ticksWaitWhileAPortMessageIsOpen()
+{
+    ShownWindow shown;
+    shown.Library.Failing.insert(QStringLiteral("COM3:38400,N,8,1"));
+    QTest::mouseClick(shown.Window.Command2, Qt::LeftButton);
+    int exchangesWhileOpen = -1;
+    shown.Messages.OnShow = [&](const QString &) {
+        // As a modal box does, run the event loop while the box is "open".
+        const int before = shown.Library.CallCount("TIMEINIT");
+        QTest::qWait(800);
+        exchangesWhileOpen = shown.Library.CallCount("TIMEINIT") - before;
+    };
+    QTest::mouseClick(shown.Window.Check2, Qt::LeftButton);
+    QCOMPARE(shown.Messages.Prompts, QStringList{"COM3 not available"});
+    QCOMPARE(exchangesWhileOpen, 0);
+    // The held tick runs after the selection has finished.
+    const qsizetype closes = shown.Library.Calls.lastIndexOf(QStringLiteral("OPENCOM COM3:38400,N,8,1"));
+    QTRY_VERIFY_WITH_TIMEOUT(shown.Library.Calls.indexOf(QStringLiteral("TIMEINIT"), closes) > 0,
+                             200);
+    QCOMPARE(shown.Window.Check1->checkState(), Qt::Unchecked);
+}
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"
