@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Makes docs/screenshot.png: the real window on a virtual X display after one
+# Start against the simulated device.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" release
+bin="$root/build/release"
+dir="$(mktemp -d)"
+pids=()
+cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$dir"; }
+trap cleanup EXIT
+
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp &
+pids+=($!)
+for _ in $(seq 50); do DISPLAY="$display" xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+"$bin/tools/vantrel-simdevice" --link "$dir/com4" --pattern sine --line-time >/dev/null &
+pids+=($!)
+for _ in $(seq 50); do [ -e "$dir/com4" ] && break; sleep 0.1; done
+
+export DISPLAY="$display" VANTREL_COM4="$dir/com4"
+"$bin/src/vantrel" &
+pids+=($!)
+window="$(xdotool search --sync --onlyvisible --name '^ADR7-250$' | head -n1)"
+sleep 0.5
+# Start sits at 240, 5520 twips, 1095 x 375: its middle is pixel 52, 380.
+xdotool mousemove --window "$window" 52 380 click 1
+sleep 1
+mkdir -p "$root/docs"
+import -window "$window" "$root/docs/screenshot.png"
+echo "screenshot.sh: wrote docs/screenshot.png"
