@@ -4,7 +4,7 @@
 #include "link/qtseriallibrary.h"
 #include "measure/volts.h"
 #include "support/messagelog.h"
-#include "support/simdevice.h"
+#include "simdevice_client.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -3,8 +3,7 @@
 #include "measure/measurement.h"
 #include "measure/plotsurface.h"
 #include "measure/volts.h"
-#include "support/fakeseriallibrary.h"
-#include "support/messagelog.h"
+#include "support/shownwindow.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,30 +14,9 @@ namespace {
 
 const QStringList OneExchange{"TIMEINIT", "SENDBYTE 1", "DELAY 200", "READBYTE"};
 
-struct Bench
+struct Bench : ShownWindow
 {
-    FakeSerialLibrary Library;
-    MessageLog Messages;
-    Vantrel Window{Library, Messages.Function()};
-
-    Bench()
-    {
-        Window.Load();
-        Window.show();
-        if (!QTest::qWaitForWindowExposed(&Window))
-            qFatal("window not exposed");
-        Library.Calls.clear();
-    }
-
     void Run() { QTest::mouseClick(Window.Command1, Qt::LeftButton); }
-
-    QStringList Table() const
-    {
-        QStringList texts;
-        for (int k = 1; k <= 24; ++k)
-            texts << Window.Label(k)->text();
-        return texts;
-    }
 };
 
 // Records the text Label25 had each time it was painted.

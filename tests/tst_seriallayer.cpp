@@ -1,6 +1,6 @@
 // The real serial layer against the simulated device on a pseudo-terminal.
 #include "link/qtseriallibrary.h"
-#include "support/simdevice.h"
+#include "simdevice_client.h"
 
 #include <QElapsedTimer>
 #include <QTest>

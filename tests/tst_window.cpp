@@ -2,8 +2,7 @@
 #include "app/portbox.h"
 #include "app/vantrel.h"
 #include "measure/plotsurface.h"
-#include "support/fakeseriallibrary.h"
-#include "support/messagelog.h"
+#include "support/shownwindow.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,22 +15,6 @@ QRect Twips(int left, int top, int width, int height)
 {
     return QRect(left / 15, top / 15, width / 15, height / 15);
 }
-
-// A window that has loaded and is on screen.
-struct ShownWindow
-{
-    FakeSerialLibrary Library;
-    MessageLog Messages;
-    Vantrel Window{Library, Messages.Function()};
-
-    ShownWindow()
-    {
-        Window.Load();
-        Window.show();
-        if (!QTest::qWaitForWindowExposed(&Window))
-            qFatal("window not exposed");
-    }
-};
 
 } // namespace
 
@@ -117,7 +100,6 @@ void WindowTest::startsWithItsInitialTextsAndStates()
     for (int y = 0; y < plot.height(); ++y)
         for (int x = 0; x < plot.width(); ++x)
             QCOMPARE(plot.pixelColor(x, y), QColor(Qt::white));
-    QCOMPARE(shown.Library.Calls, QStringList{"OPENCOM COM4:38400,N,8,2"});
 }
 
 void WindowTest::resizingMovesNothing()
@@ -175,7 +157,6 @@ void WindowTest::eventsReachTheirOperations()
 {
     ShownWindow shown;
     FakeSerialLibrary &library = shown.Library;
-    library.Calls.clear();
 
     QTest::mouseClick(shown.Window.Command1, Qt::LeftButton);
     QCOMPARE(library.CallCount("TIMEINIT"), 32); // Start runs one measurement

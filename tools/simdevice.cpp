@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -389,5 +390,7 @@ private:
 int main(int argc, char **argv)
 {
     ::signal(SIGPIPE, SIG_IGN);
+    // Sub-millisecond byte times need wake-ups on time, not 50 us late.
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
     return Device(ParseOptions(argc, argv)).Run();
 }

@@ -91,6 +91,9 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, QWidget 
                   FromTwips(p.left, p.top, p.width, p.height), k == 25 ? 24 : 18);
         Label(k)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
+    // The readout repaints with every reading; filling its own background
+    // spares repainting the window behind it.
+    Label(25)->setAutoFillBackground(true);
 
     Check1->setCheckState(Qt::Checked);
     Check2->setCheckState(Qt::Unchecked);

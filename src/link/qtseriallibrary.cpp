@@ -75,6 +75,10 @@ void QtSerialLibrary::SENDBYTE(std::int16_t value)
         ReleaseLostPort();
         return;
     }
+    // flush() hands the byte to the driver without waiting; only a full
+    // output queue makes us wait, and then for a bounded time.
+    if (Port.flush() || Port.bytesToWrite() == 0)
+        return;
     if (!Port.waitForBytesWritten(WriteBoundMilliseconds + ByteMilliseconds)
         && Port.error() != QSerialPort::TimeoutError && Port.error() != QSerialPort::NoError)
         ReleaseLostPort();

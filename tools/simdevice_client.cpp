@@ -1,4 +1,4 @@
-#include "support/simdevice.h"
+#include "simdevice_client.h"
 
 #include <QDeadlineTimer>
 #include <QtGlobal>
@@ -66,4 +66,19 @@ QStringList SimDevice::RequestSettings()
         if (line.startsWith(QLatin1String("request ")))
             settings << line.section(QLatin1Char(' '), 1, 1);
     return settings;
+}
+
+QList<qint64> SimDevice::AnswerMicroseconds()
+{
+    QList<qint64> micros;
+    for (const QString &line : Lines())
+        if (line.startsWith(QLatin1String("answer ")))
+            micros << line.section(QLatin1Char(' '), 2, 2).toLongLong();
+    return micros;
+}
+
+void SimDevice::Forget()
+{
+    Lines();
+    Seen.clear();
 }

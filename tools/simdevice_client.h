@@ -28,9 +28,14 @@ public:
     // most `timeoutMs`; returns the number of such lines then.
     int WaitFor(const QString &prefix, int count, int timeoutMs = 5000);
 
-    // Values of the "answer" lines, and the settings of the "request" lines.
+    // Of the lines seen: values of the "answer" lines, and the settings of the "request" lines.
     QList<int> Answers();
     QStringList RequestSettings();
+    // Microseconds from each request's arrival to its answer's departure.
+    QList<qint64> AnswerMicroseconds();
+
+    // Drops the lines read so far, so the next reads see only what follows.
+    void Forget();
 
 private:
     QTemporaryDir Folder;

@@ -1,0 +1,275 @@
+// vantrel-bench: how close a measurement run comes to the serial line's own
+// limit, what waiting costs, and what start-up, memory and long use cost.
+// It drives the real window (offscreen), the real serial layer and the
+// simulated device on a pseudo-terminal, and prints its figures as tables.
+//
+//   vantrel-bench [--runs N] [--growth N]
+#include "app/vantrel.h"
+#include "link/qtseriallibrary.h"
+#include "simdevice_client.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <termios.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+extern char **environ;
+
+namespace {
+
+struct Spread
+{
+    double median = 0, low = 0, high = 0; // low and high: 10th and 90th percentile
+};
+
+Spread SpreadOf(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    auto at = [&](double q) { return values[qsizetype(q * double(values.size() - 1) + 0.5)]; };
+    return {at(0.5), at(0.1), at(0.9)};
+}
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double ResidentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+int OpenDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System
+                                                                  | QDir::Files).size());
+}
+
+// The program's window against a simulated device started with `device`.
+struct Station
+{
+    SimDevice Device;
+    QtSerialLibrary Library;
+    Vantrel Window;
+
+    explicit Station(const QStringList &device)
+        : Device(device), Window(Library, [](QWidget *, const QString &) {})
+    {
+        Device.MapPort(QStringLiteral("COM4"));
+        Window.Load();
+        Window.show();
+        QApplication::processEvents();
+    }
+
+    // One Start click until its results are painted; returns milliseconds.
+    double Run()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        Window.Command1->click();
+        QApplication::processEvents(); // paints the table and the mean
+        return double(clock.nsecsElapsed()) / 1e6;
+    }
+};
+
+// The same 32 exchanges with bare POSIX calls and no window: what the
+// pseudo-terminal and the scheduler cost on their own.
+double BareExchanges(const QString &path)
+{
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return 0;
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, B38400);
+    tio.c_cflag |= CSTOPB;
+    ::tcsetattr(fd, TCSANOW, &tio);
+    QElapsedTimer clock;
+    clock.start();
+    for (int accepted = 0; accepted < 32;) {
+        ::tcflush(fd, TCIFLUSH);
+        unsigned char byte = 1;
+        if (::write(fd, &byte, 1) != 1)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 200) == 1 && ::read(fd, &byte, 1) == 1 && byte > 0)
+            ++accepted;
+    }
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    ::close(fd);
+    return ms;
+}
+
+void RunTime(int runs)
+{
+    std::printf("\n1. Run time at 38400 baud, 8N2, line time emulated (%d runs each)\n", runs);
+    std::printf("%-5s %-22s %26s %30s %8s\n", "lat.", "who", "run: median [p10, p90] ms",
+                "device side: median [p10, p90]", "ratio");
+    for (double latency : {0.0, 1.0}) {
+        Station station({QStringLiteral("--line-time"), QStringLiteral("--latency"),
+                         QString::number(latency), QStringLiteral("--pattern"),
+                         QStringLiteral("noise")});
+        for (int i = 0; i < 3; ++i)
+            station.Run();
+        station.Device.WaitFor(QStringLiteral("answer "), 96);
+        QList<double> program, device;
+        for (int i = 0; i < runs; ++i) {
+            station.Device.Forget();
+            program << station.Run();
+            station.Device.WaitFor(QStringLiteral("answer "), 32);
+            const QList<qint64> micros = station.Device.AnswerMicroseconds();
+            device << double(std::accumulate(micros.begin(), micros.end(), qint64(0))) / 1000.0;
+        }
+        station.Library.CLOSECOM();
+        QList<double> bare, bareDevice;
+        for (int i = 0; i < runs; ++i) {
+            station.Device.Forget();
+            bare << BareExchanges(station.Device.LinkPath());
+            station.Device.WaitFor(QStringLiteral("answer "), 32);
+            const QList<qint64> micros = station.Device.AnswerMicroseconds();
+            bareDevice << double(std::accumulate(micros.begin(), micros.end(), qint64(0))) / 1000.0;
+        }
+        auto row = [latency](const char *who, const QList<double> &run, const QList<double> &dev) {
+            const Spread p = SpreadOf(run), d = SpreadOf(dev);
+            std::printf("%-5s %-22s %8.2f [%6.2f, %6.2f] %14.2f [%6.2f, %6.2f] %8.3f\n",
+                        qPrintable(QStringLiteral("%1 ms").arg(latency)), who, p.median, p.low,
+                        p.high, d.median, d.low, d.high, p.median / d.median);
+        };
+        row("vantrel", program, device);
+        row("bare POSIX loop", bare, bareDevice);
+    }
+}
+
+void WaitingCost()
+{
+    Station station({QStringLiteral("--silent")});
+    const double cpuBefore = CpuSeconds();
+    const double wall = station.Run();
+    const double cpu = CpuSeconds() - cpuBefore;
+    std::printf("\n2. Waiting cost: one run against a silent device (ends in the give-up)\n");
+    std::printf("%-18s %12s %12s %14s\n", "", "wall ms", "CPU ms", "share of a core");
+    std::printf("%-18s %12.1f %12.2f %13.2f%%\n", "program", wall, cpu * 1000,
+                100 * cpu * 1000 / wall);
+}
+
+struct Launch
+{
+    double ms = 0;
+    double peakMiB = 0;
+};
+
+// Runs `program` to its end; its wall time and peak resident memory.
+Launch LaunchOnce(const char *program)
+{
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    char *argv[] = {const_cast<char *>(program), nullptr};
+    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0)
+        return {};
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return {double(clock.nsecsElapsed()) / 1e6, double(usage.ru_maxrss) / 1024.0};
+}
+
+void StartUp(int launches)
+{
+    SimDevice device;
+    device.MapPort(QStringLiteral("COM4"));
+    std::printf("\n3. Start-up to the window on screen with the port open (%d launches, offscreen)\n",
+                launches);
+    std::printf("%-18s %26s %16s\n", "", "median [p10, p90] ms", "peak RSS MiB");
+    Spread rows[2];
+    double peaks[2] = {0, 0};
+    const char *programs[2] = {VANTREL_STARTUP_PROBE, BARE_WINDOW_PROBE};
+    const char *names[2] = {"vantrel", "bare Qt window"};
+    for (int which = 0; which < 2; ++which) {
+        QList<double> times, memory;
+        LaunchOnce(programs[which]); // warms the file cache
+        for (int i = 0; i < launches; ++i) {
+            const Launch l = LaunchOnce(programs[which]);
+            times << l.ms;
+            memory << l.peakMiB;
+        }
+        rows[which] = SpreadOf(times);
+        peaks[which] = SpreadOf(memory).median;
+        std::printf("%-18s %8.1f [%6.1f, %6.1f] %16.1f\n", names[which], rows[which].median,
+                    rows[which].low, rows[which].high, peaks[which]);
+    }
+    std::printf("%-18s %26.3f %16.3f\n", "ratio", rows[0].median / rows[1].median,
+                peaks[0] / peaks[1]);
+}
+
+void Growth(int runs)
+{
+    Station station({QStringLiteral("--pattern"), QStringLiteral("noise")});
+    const int block = std::min(1000, runs / 5);
+    QList<double> first, last;
+    station.Run();
+    const double rssStart = ResidentMiB();
+    const int fdStart = OpenDescriptors();
+    for (int i = 0; i < runs; ++i) {
+        const double ms = station.Run();
+        if (i < block)
+            first << ms;
+        if (i >= runs - block)
+            last << ms;
+        if (i % 100 == 0)
+            station.Device.Forget();
+    }
+    const double rssEnd = ResidentMiB();
+    const int fdEnd = OpenDescriptors();
+    const Spread f = SpreadOf(first), l = SpreadOf(last);
+    std::printf("\n4. Growth: %d runs back to back, device answering at once, no line time\n",
+                runs);
+    std::printf("%-26s %12s %12s\n", "", "start", "end");
+    std::printf("%-26s %12.3f %12.3f\n",
+                qPrintable(QStringLiteral("run ms, median of %1").arg(block)), f.median, l.median);
+    std::printf("%-26s %12.2f %12.2f\n", "resident memory MiB", rssStart, rssEnd);
+    std::printf("%-26s %12d %12d\n", "open file descriptors", fdStart, fdEnd);
+}
+
+int Option(const QStringList &args, const QString &name, int fallback)
+{
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    const int runs = Option(args, QStringLiteral("--runs"), 50);
+    const int growth = Option(args, QStringLiteral("--growth"), 5000);
+
+    std::printf("vantrel-bench: Qt %s, %ld cores\n", qVersion(), sysconf(_SC_NPROCESSORS_ONLN));
+    RunTime(runs);
+    WaitingCost();
+    StartUp(20);
+    Growth(growth);
+    return 0;
+}

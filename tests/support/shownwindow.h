@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/vantrel.h"
+#include "support/fakeseriallibrary.h"
+#include "support/messagelog.h"
+
+#include <QLabel>
+#include <QTest>
+
+// The real window over a fake library and a message log: loaded, on screen,
+// with the load's library calls cleared.
+struct ShownWindow
+{
+    FakeSerialLibrary Library;
+    MessageLog Messages;
+    Vantrel Window{Library, Messages.Function()};
+
+    ShownWindow()
+    {
+        Window.Load();
+        Window.show();
+        if (!QTest::qWaitForWindowExposed(&Window))
+            qFatal("window not exposed");
+        Library.Calls.clear();
+    }
+
+    // Label1 .. Label24 as they read now.
+    QStringList Table() const
+    {
+        QStringList texts;
+        for (int k = 1; k <= 24; ++k)
+            texts << Window.Label(k)->text();
+        return texts;
+    }
+};
