@@ -11,21 +11,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QPushButton>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <termios.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
-
-extern char **environ;
 
 namespace {
 
@@ -175,22 +172,29 @@ void WaitingCost()
 struct Launch
 {
     double ms = 0;
+    double cpuMs = 0;
     double peakMiB = 0;
 };
 
-// Runs `program` to its end; its wall time and peak resident memory.
+// Runs a start-up probe to its end: its wall time and the peak resident
+// memory it reports.
 Launch LaunchOnce(const char *program)
 {
+    QProcess probe;
     QElapsedTimer clock;
     clock.start();
-    pid_t pid = 0;
-    char *argv[] = {const_cast<char *>(program), nullptr};
-    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0)
-        return {};
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return {double(clock.nsecsElapsed()) / 1e6, double(usage.ru_maxrss) / 1024.0};
+    probe.start(QString::fromLocal8Bit(program), {});
+    probe.waitForFinished(10000);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    Launch launch{ms, 0, 0};
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.value(0) == "cpu_us")
+            launch.cpuMs = fields.value(1).toDouble() / 1000.0;
+        if (fields.value(0) == "VmHWM:")
+            launch.peakMiB = fields.value(1).toDouble() / 1024.0;
+    }
+    return launch;
 }
 
 void StartUp(int launches)
@@ -199,26 +203,33 @@ void StartUp(int launches)
     device.MapPort(QStringLiteral("COM4"));
     std::printf("\n3. Start-up to the window on screen with the port open (%d launches, offscreen)\n",
                 launches);
-    std::printf("%-18s %26s %16s\n", "", "median [p10, p90] ms", "peak RSS MiB");
-    Spread rows[2];
-    double peaks[2] = {0, 0};
-    const char *programs[2] = {VANTREL_STARTUP_PROBE, BARE_WINDOW_PROBE};
-    const char *names[2] = {"vantrel", "bare Qt window"};
-    for (int which = 0; which < 2; ++which) {
-        QList<double> times, memory;
+    std::printf("%-22s %26s %10s %14s\n", "", "wall: median [p10, p90] ms", "CPU ms",
+                "peak RSS MiB");
+    constexpr int Programs = 3;
+    const char *programs[Programs] = {VANTREL_STARTUP_PROBE, BARE_WINDOW_PROBE,
+                                      LABEL_WINDOW_PROBE};
+    const char *names[Programs] = {"vantrel", "bare Qt window", "same + one bold label"};
+    double wall[Programs] = {}, cpu[Programs] = {}, peak[Programs] = {};
+    for (int which = 0; which < Programs; ++which) {
+        QList<double> times, cpus, memory;
         LaunchOnce(programs[which]); // warms the file cache
         for (int i = 0; i < launches; ++i) {
             const Launch l = LaunchOnce(programs[which]);
             times << l.ms;
+            cpus << l.cpuMs;
             memory << l.peakMiB;
         }
-        rows[which] = SpreadOf(times);
-        peaks[which] = SpreadOf(memory).median;
-        std::printf("%-18s %8.1f [%6.1f, %6.1f] %16.1f\n", names[which], rows[which].median,
-                    rows[which].low, rows[which].high, peaks[which]);
+        const Spread t = SpreadOf(times);
+        wall[which] = t.median;
+        cpu[which] = SpreadOf(cpus).median;
+        peak[which] = SpreadOf(memory).median;
+        std::printf("%-22s %8.1f [%6.1f, %6.1f] %10.1f %14.1f\n", names[which], t.median, t.low,
+                    t.high, cpu[which], peak[which]);
     }
-    std::printf("%-18s %26.3f %16.3f\n", "ratio", rows[0].median / rows[1].median,
-                peaks[0] / peaks[1]);
+    for (int base : {1, 2})
+        std::printf("%-22s %26.3f %10.3f %14.3f\n",
+                    base == 1 ? "ratio to bare window" : "ratio to label window",
+                    wall[0] / wall[base], cpu[0] / cpu[base], peak[0] / peak[base]);
 }
 
 void Growth(int runs)
@@ -269,7 +280,7 @@ int main(int argc, char *argv[])
     std::printf("vantrel-bench: Qt %s, %ld cores\n", qVersion(), sysconf(_SC_NPROCESSORS_ONLN));
     RunTime(runs);
     WaitingCost();
-    StartUp(20);
+    StartUp(50);
     Growth(growth);
     return 0;
 }

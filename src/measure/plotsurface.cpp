@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPaintEvent>
 
+#include <algorithm>
+
 PlotSurface::PlotSurface(QWidget *parent)
     : QWidget(parent)
 {
@@ -46,18 +48,28 @@ void PlotSurface::Line(QPointF from, QPointF to, const QColor &colour)
     FitImage();
     const QPoint a = ToPixel(from);
     const QPoint b = ToPixel(to);
-    {
-        QImage &target = Image;
-        const qreal ratio = target.devicePixelRatio();
-        target.setDevicePixelRatio(1); // draw in device pixels
-        QPainter painter(&target);
-        painter.setPen(QPen(colour, 1));
+    const QRect span(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                     QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+    if (span.width() == 1 || span.height() == 1) {
+        // Every line of the grid and every bar is upright or level: set its
+        // pixels directly, an order of magnitude faster than stroking.
+        const QRect visible = span & Image.rect();
+        const QRgb pixel = colour.rgb();
+        for (int y = visible.top(); y <= visible.bottom(); ++y) {
+            QRgb *row = reinterpret_cast<QRgb *>(Image.scanLine(y));
+            std::fill(row + visible.left(), row + visible.right() + 1, pixel);
+        }
+    } else {
+        const qreal ratio = Image.devicePixelRatio();
+        Image.setDevicePixelRatio(1); // draw in device pixels
+        QPainter painter(&Image);
+        painter.setPen(QPen(colour, 0)); // cosmetic: one device pixel wide
         painter.drawLine(a, b);
         painter.end();
-        target.setDevicePixelRatio(ratio);
+        Image.setDevicePixelRatio(ratio);
     }
     const qreal ratio = Image.devicePixelRatio();
-    const QRect pixels = QRect(a, b).normalized().adjusted(-1, -1, 1, 1);
+    const QRect pixels = span.adjusted(-1, -1, 1, 1);
     update(QRectF(pixels.topLeft() / ratio, pixels.size() / ratio).toAlignedRect());
 }
 
