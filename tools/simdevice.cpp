@@ -7,10 +7,14 @@
 //
 // Standard output, one line per event, flushed at once:
 //   pty PATH             the device end is ready (again after --return-after)
-//   request SETTINGS     a request arrived; SETTINGS as "38400,N,8,2"   (--log)
-//   answer VALUE MICROS  an answer left, MICROS after its request came  (--log)
-//   hangup               the line was hung up (--hangup-after N: at the request
-//                        after the Nth answer)
+//   request SETTINGS SEQ AT
+//                        request number SEQ (from 1) arrived at AT, nanoseconds
+//                        of the monotonic clock; SETTINGS as "38400,N,8,2" (--log)
+//   answer VALUE MICROS SEQ AT
+//                        the answer to request SEQ left at AT, MICROS after
+//                        the request came                              (--log)
+//   hangup               the line was hung up (--hangup-after N: once, at the
+//                        request after the Nth answer, --hangup-wait MS later)
 
 #include <fcntl.h>
 #include <poll.h>
@@ -52,6 +56,7 @@ struct Options
     int extra = 0;
     int stale = 0;
     long hangupAfter = -1;
+    double hangupWaitMs = 0;
     double returnAfterMs = -1;
     bool log = false;
     long chaosSeed = -1;
@@ -63,7 +68,8 @@ struct Options
                  "vantrel-simdevice: %s\n"
                  "usage: vantrel-simdevice [--link PATH] [--pattern P] [--latency MS]\n"
                  "         [--late MS[:MS]] [--line-time] [--silent] [--zeros] [--extra N]\n"
-                 "         [--stale N] [--hangup-after N] [--return-after MS] [--chaos SEED]\n"
+                 "         [--stale N] [--hangup-after N] [--hangup-wait MS]\n"
+                 "         [--return-after MS] [--chaos SEED]\n"
                  "         [--log]\n"
                  "patterns: constant:N  sequence:A,B,C (cycled)  ramp  sine  noise[:SEED]\n",
                  why);
@@ -105,6 +111,7 @@ Options ParseOptions(int argc, char **argv)
         else if (arg == "--extra") o.extra = int(Number(value()));
         else if (arg == "--stale") o.stale = int(Number(value()));
         else if (arg == "--hangup-after") o.hangupAfter = long(Number(value()));
+        else if (arg == "--hangup-wait") o.hangupWaitMs = Number(value());
         else if (arg == "--return-after") o.returnAfterMs = Number(value());
         else if (arg == "--chaos") o.chaosSeed = long(Number(value()));
         else if (arg == "--log") o.log = true;
@@ -168,17 +175,22 @@ private:
 
 struct Pending
 {
+    enum Kind { Answer, Junk, HangUp };
     Clock::time_point due;
     Clock::time_point arrived;
     std::vector<unsigned char> bytes;
-    bool isAnswer;
+    Kind kind;
+    long sequence;
 };
 
 class Device
 {
 public:
     explicit Device(Options options)
-        : O(std::move(options)), Readings(O.pattern), Chaos(unsigned(O.chaosSeed))
+        : O(std::move(options))
+        , Readings(O.pattern)
+        , Chaos(unsigned(O.chaosSeed))
+        , ReturnAfterMs(O.returnAfterMs)
     {
     }
 
@@ -187,9 +199,9 @@ public:
         Open();
         for (;;) {
             if (Master < 0) {
-                if (O.returnAfterMs < 0)
+                if (ReturnAfterMs < 0)
                     return 0;
-                SleepFor(O.returnAfterMs);
+                SleepFor(ReturnAfterMs);
                 Open();
                 continue;
             }
@@ -240,6 +252,8 @@ private:
         ::close(Master);
         Slave = Master = -1;
         Queue.clear();
+        if (!O.link.empty())
+            ::unlink(O.link.c_str()); // as a device node vanishes with its adapter
         Say("hangup");
     }
 
@@ -285,10 +299,12 @@ private:
 
     void Request(Clock::time_point arrived)
     {
+        ++Requests;
         double byteSeconds = 0;
         const std::string settings = LineSettings(&byteSeconds);
         if (O.log)
-            Say("request " + settings);
+            Say("request " + settings + " " + std::to_string(Requests) + " "
+                + std::to_string(Nanoseconds(arrived)));
 
         double latencyMs = O.latencyMs;
         bool silent = O.silent;
@@ -298,36 +314,50 @@ private:
         if (O.lateFromMs >= 0)
             latencyMs = std::uniform_real_distribution<double>(O.lateFromMs, O.lateToMs)(Chaos);
         if (O.chaosSeed >= 0) {
+            // Mostly good answers, with every fault now and then.
             const int dice = std::uniform_int_distribution<int>(0, 99)(Chaos);
-            silent = dice < 3;
-            zero = dice >= 3 && dice < 6;
-            extra = dice >= 6 && dice < 9 ? 3 : 0;
-            hangUp = dice == 9;
-            if (dice >= 10 && dice < 13)
-                latencyMs = std::uniform_real_distribution<double>(200, 400)(Chaos);
-            else
-                latencyMs = std::uniform_real_distribution<double>(0, 5)(Chaos);
+            silent = dice < 2;
+            zero = dice >= 2 && dice < 4;
+            extra = dice >= 4 && dice < 7 ? 3 : 0;
+            hangUp = dice == 7;
+            latencyMs = dice >= 8 && dice < 10
+                ? std::uniform_real_distribution<double>(200, 400)(Chaos)
+                : std::uniform_real_distribution<double>(0, 5)(Chaos);
+            ReturnAfterMs = std::uniform_real_distribution<double>(20, 200)(Chaos);
         }
-        if (O.hangupAfter >= 0 && Answers >= O.hangupAfter) {
+        if (O.hangupAfter >= 0 && Answers >= O.hangupAfter && !HungUpOnce) {
             // The line drops while the program waits for this answer.
-            Answers = 0;
+            HungUpOnce = true;
             hangUp = true;
         }
         if (hangUp) {
-            HangUp();
+            Schedule({arrived + Milliseconds(O.hangupWaitMs), arrived, {}, Pending::HangUp,
+                      Requests});
             return;
         }
         if (silent)
             return;
 
         const double lineMs = O.lineTime ? 2000 * byteSeconds : 0;
-        const auto due = arrived + std::chrono::nanoseconds(long((latencyMs + lineMs) * 1e6));
+        const auto due = arrived + Milliseconds(latencyMs + lineMs);
         std::vector<unsigned char> bytes{zero ? static_cast<unsigned char>(0) : Readings.Next()};
         bytes.insert(bytes.end(), std::size_t(extra), JunkByte);
-        Schedule({due, arrived, std::move(bytes), true});
+        Schedule({due, arrived, std::move(bytes), Pending::Answer, Requests});
         if (O.stale > 0)
-            Schedule({due + std::chrono::milliseconds(2), arrived,
-                      std::vector<unsigned char>(std::size_t(O.stale), JunkByte), false});
+            Schedule({due + std::chrono::milliseconds(1), arrived,
+                      std::vector<unsigned char>(std::size_t(O.stale), JunkByte), Pending::Junk,
+                      Requests});
+    }
+
+    static long long Nanoseconds(Clock::time_point t)
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    }
+
+    static Clock::duration Milliseconds(double ms)
+    {
+        return std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double, std::milli>(ms));
     }
 
     void Schedule(Pending p)
@@ -343,15 +373,19 @@ private:
         while (Master >= 0 && !Queue.empty() && Queue.front().due <= Clock::now()) {
             Pending p = std::move(Queue.front());
             Queue.pop_front();
-            if (::write(Master, p.bytes.data(), p.bytes.size()) < 0)
-                continue;
-            if (!p.isAnswer)
+            if (p.kind == Pending::HangUp) {
+                HangUp();
+                return;
+            }
+            const auto now = Clock::now(); // the answer leaves as the write begins
+            if (::write(Master, p.bytes.data(), p.bytes.size()) < 0 || p.kind != Pending::Answer)
                 continue;
             ++Answers;
             if (O.log) {
-                const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                    Clock::now() - p.arrived).count();
-                Say("answer " + std::to_string(p.bytes.front()) + " " + std::to_string(micros));
+                const auto micros =
+                    std::chrono::duration_cast<std::chrono::microseconds>(now - p.arrived).count();
+                Say("answer " + std::to_string(p.bytes.front()) + " " + std::to_string(micros)
+                    + " " + std::to_string(p.sequence) + " " + std::to_string(Nanoseconds(now)));
             }
         }
     }
@@ -383,6 +417,9 @@ private:
     int Master = -1;
     int Slave = -1;
     long Answers = 0;
+    long Requests = 0;
+    bool HungUpOnce = false;
+    double ReturnAfterMs;
 };
 
 } // namespace

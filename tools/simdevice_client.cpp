@@ -82,3 +82,38 @@ void SimDevice::Forget()
     Lines();
     Seen.clear();
 }
+
+QMap<int, int> SimDevice::AnswersByRequest()
+{
+    QMap<int, int> answers;
+    for (const QString &line : Lines())
+        if (line.startsWith(QLatin1String("answer ")))
+            answers.insert(line.section(QLatin1Char(' '), 3, 3).toInt(),
+                           line.section(QLatin1Char(' '), 1, 1).toInt());
+    return answers;
+}
+
+QMap<int, SimDevice::Exchange> SimDevice::ExchangesByRequest()
+{
+    QMap<int, Exchange> exchanges;
+    for (const QString &line : Lines()) {
+        const QStringList f = line.split(QLatin1Char(' '));
+        if (f.value(0) == QLatin1String("request") && f.size() >= 4)
+            exchanges[f[2].toInt()].requestAt = f[3].toLongLong();
+        if (f.value(0) == QLatin1String("answer") && f.size() >= 5) {
+            Exchange &e = exchanges[f[3].toInt()];
+            e.value = f[1].toInt();
+            e.answerAt = f[4].toLongLong();
+        }
+    }
+    return exchanges;
+}
+
+QString SimDevice::PtyPath()
+{
+    QString path;
+    for (const QString &line : Lines())
+        if (line.startsWith(QLatin1String("pty ")))
+            path = line.mid(4);
+    return path;
+}

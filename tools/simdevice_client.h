@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,6 +19,8 @@ public:
 
     // The path that links to the device end.
     QString LinkPath() const { return Link; }
+    // The device end itself (/dev/pts/N), as last made.
+    QString PtyPath();
 
     // Points COM4 and COM3 (or just `port`) at the device.
     void MapPort(const QString &port = {}) const;
@@ -31,6 +34,18 @@ public:
     // Of the lines seen: values of the "answer" lines, and the settings of the "request" lines.
     QList<int> Answers();
     QStringList RequestSettings();
+    // The value of each answer by the number of its request (from 1).
+    QMap<int, int> AnswersByRequest();
+
+    // One request and its answer, as the device saw them; times are
+    // nanoseconds of the monotonic clock (std::chrono::steady_clock).
+    struct Exchange
+    {
+        qint64 requestAt = 0;
+        qint64 answerAt = -1; // -1: never answered
+        int value = -1;
+    };
+    QMap<int, Exchange> ExchangesByRequest();
     // Microseconds from each request's arrival to its answer's departure.
     QList<qint64> AnswerMicroseconds();
 

@@ -12,3 +12,7 @@
 // accept a request and quietly keep other settings (a pseudo-terminal keeps
 // 8 data bits and no parity whatever it is asked), which Qt does not see.
 bool LineSettingsTook(qintptr handle, const LineSettings &wanted);
+
+// Whether the device may be there to open: false only when it surely is not
+// (on POSIX, no such path, or a link that leads nowhere). Costs a stat().
+bool DeviceMayBePresent(const QString &device);

@@ -1,6 +1,8 @@
 // POSIX side of the serial layer (see platform.h).
 #include "link/platform.h"
 
+#include <QFileInfo>
+
 #include <termios.h>
 
 namespace {
@@ -78,4 +80,9 @@ bool LineSettingsTook(qintptr handle, const LineSettings &wanted)
         }
     }
     return true;
+}
+
+bool DeviceMayBePresent(const QString &device)
+{
+    return QFileInfo::exists(device);
 }

@@ -23,3 +23,9 @@ bool LineSettingsTook(qintptr handle, const LineSettings &wanted)
         && dcb.ByteSize == static_cast<BYTE>(wanted.dataBits) && dcb.Parity == parity
         && dcb.StopBits == stopBits;
 }
+
+bool DeviceMayBePresent(const QString &)
+{
+    // COM ports are not files that can be looked at; opening is the test.
+    return true;
+}

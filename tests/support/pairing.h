@@ -1,0 +1,45 @@
+#pragma once
+
+#include "simdevice_client.h"
+#include "support/recordinglibrary.h"
+
+#include <QMultiHash>
+#include <QStringList>
+
+// Checks that every reading the program took is the device's answer to the
+// very request that exchange sent: an answer whose request arrived after the
+// exchange sent it and which left before the exchange read it. A late answer
+// taken by the next exchange, or a stray byte taken for an answer, fails.
+// Returns one line per reading that fails.
+inline QStringList PairingProblems(const QList<RecordingLibrary::Exchange> &taken,
+                                   const QMap<int, SimDevice::Exchange> &sent)
+{
+    QMultiHash<int, SimDevice::Exchange> byValue;
+    for (const SimDevice::Exchange &d : sent)
+        if (d.answerAt >= 0)
+            byValue.insert(d.value, d);
+    QStringList problems;
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        const RecordingLibrary::Exchange &e = taken[i];
+        if (e.reading < 0)
+            continue;
+        bool own = false;
+        for (auto d = byValue.constFind(e.reading); d != byValue.cend() && d.key() == e.reading; ++d)
+            own = own || (d->requestAt >= e.sentAt && d->answerAt <= e.readAt);
+        if (!own) {
+            QString seen;
+            for (auto d = byValue.constFind(e.reading); d != byValue.cend() && d.key() == e.reading;
+                 ++d)
+                seen += QStringLiteral(" [request at %1, answer at %2]")
+                            .arg(d->requestAt - e.sentAt)
+                            .arg(d->answerAt - e.readAt);
+            problems << QStringLiteral("exchange %1 took %2, which no request of its own "
+                                       "answered; answers of that value, in ns from its send "
+                                       "and read:%3")
+                            .arg(i + 1)
+                            .arg(e.reading)
+                            .arg(seen.isEmpty() ? QStringLiteral(" none") : seen);
+        }
+    }
+    return problems;
+}
