@@ -68,8 +68,8 @@ struct Station
     QtSerialLibrary Library;
     Vantrel Window;
 
-    explicit Station(const QStringList &device)
-        : Device(device), Window(Library, [](QWidget *, const QString &) {})
+    explicit Station(const QStringList &device, bool log = true)
+        : Device(device, log), Window(Library, [](QWidget *, const QString &) {})
     {
         Device.MapPort(QStringLiteral("COM4"));
         Window.Load();
@@ -234,7 +234,7 @@ void StartUp(int launches)
 
 void Growth(int runs)
 {
-    Station station({QStringLiteral("--pattern"), QStringLiteral("noise")});
+    Station station({QStringLiteral("--pattern"), QStringLiteral("noise")}, false);
     const int block = std::min(1000, runs / 5);
     QList<double> first, last;
     station.Run();
@@ -246,8 +246,6 @@ void Growth(int runs)
             first << ms;
         if (i >= runs - block)
             last << ms;
-        if (i % 100 == 0)
-            station.Device.Forget();
     }
     const double rssEnd = ResidentMiB();
     const int fdEnd = OpenDescriptors();

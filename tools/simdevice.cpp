@@ -320,8 +320,10 @@ private:
             zero = dice >= 2 && dice < 4;
             extra = dice >= 4 && dice < 7 ? 3 : 0;
             hangUp = dice == 7;
+            // Late answers stay within 300 ms: a later one cannot be told from
+            // the answer to the next request, on any line without framing.
             latencyMs = dice >= 8 && dice < 10
-                ? std::uniform_real_distribution<double>(200, 400)(Chaos)
+                ? std::uniform_real_distribution<double>(150, 300)(Chaos)
                 : std::uniform_real_distribution<double>(0, 5)(Chaos);
             ReturnAfterMs = std::uniform_real_distribution<double>(20, 200)(Chaos);
         }
@@ -427,6 +429,10 @@ private:
 int main(int argc, char **argv)
 {
     ::signal(SIGPIPE, SIG_IGN);
+    // Whoever started the device owns it: it goes when they go.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() == 1)
+        return 0;
     // Sub-millisecond byte times need wake-ups on time, not 50 us late.
     ::prctl(PR_SET_TIMERSLACK, 1UL);
     return Device(ParseOptions(argc, argv)).Run();

@@ -3,12 +3,14 @@
 #include <QDeadlineTimer>
 #include <QtGlobal>
 
-SimDevice::SimDevice(const QStringList &arguments)
+SimDevice::SimDevice(const QStringList &arguments, bool log)
     : Link(Folder.filePath(QStringLiteral("device")))
 {
     Process.setProgram(QStringLiteral(VANTREL_SIMDEVICE));
-    Process.setArguments(QStringList{QStringLiteral("--link"), Link, QStringLiteral("--log")}
-                         + arguments);
+    QStringList all{QStringLiteral("--link"), Link};
+    if (log)
+        all << QStringLiteral("--log");
+    Process.setArguments(all + arguments);
     Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     Process.start();
     Up = Process.waitForStarted(5000) && WaitFor(QStringLiteral("pty "), 1) >= 1;

@@ -11,8 +11,10 @@ class SimDevice
 {
 public:
     // Starts the device with these extra arguments (see tools/simdevice.cpp)
-    // and waits until its line is up; --log is always on.
-    explicit SimDevice(const QStringList &arguments = {});
+    // and waits until its line is up. With `log`, the device reports every
+    // request and answer; the reports must then be read (Lines(), Forget())
+    // at least every few runs, or the device stalls on its full pipe.
+    explicit SimDevice(const QStringList &arguments = {}, bool log = true);
     ~SimDevice();
 
     bool IsUp() const { return Up; }
