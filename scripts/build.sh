@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Configures and builds into build/<kind> (release or test); extra arguments go to CMake.
+# Configures and builds into build/<kind>: release, test, or sanitize
+# (AddressSanitizer and UndefinedBehaviorSanitizer). Warnings are errors.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-kind="${1:-release}"; shift || true
+kind="${1:-release}"
+flags=()
 case "$kind" in
-    release) type=Release ;;
-    test) type=RelWithDebInfo ;;
-    *) type=Debug ;;
+    release) flags+=(-DCMAKE_BUILD_TYPE=Release) ;;
+    test) flags+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+    sanitize)
+        san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+        flags+=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=$san" "-DCMAKE_EXE_LINKER_FLAGS=$san") ;;
+    *) echo "build.sh: unknown kind $kind" >&2; exit 2 ;;
 esac
-cmake -S "$root" -B "$root/build/$kind" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DVANTREL_WERROR=ON "$@" >/dev/null
+cmake -S "$root" -B "$root/build/$kind" -G Ninja -DVANTREL_WERROR=ON "${flags[@]}" >/dev/null
 cmake --build "$root/build/$kind"
