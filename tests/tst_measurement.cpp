@@ -5,6 +5,7 @@
 #include "measure/volts.h"
 #include "support/shownwindow.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -56,6 +57,8 @@ private slots:
     void rejectionsCountOnlyInARow();
     void givesUpAfterTenRejections_data();
     void givesUpAfterTenRejections();
+    void slowRunShowsTheBusyCursor();
+    void fastRunLeavesTheCursorAlone();
     void startDuringARunMakesOneMoreRun();
     void closeDuringARunWaitsForIt();
 };
@@ -232,6 +235,45 @@ void MeasurementTest::givesUpAfterTenRejections()
     // Auto starts the repeat again.
     QTest::mouseClick(bench.Window.Command2, Qt::LeftButton);
     QVERIFY(bench.Window.Timer1->isActive());
+}
+
+void MeasurementTest::slowRunShowsTheBusyCursor()
+{
+    Bench bench;
+    bench.Library.SlowDelays = 6;
+    bench.Library.SlowMilliseconds = 60;
+    QList<bool> busy;
+    QList<qint64> at;
+    QElapsedTimer clock;
+    bench.Library.OnRead = [&](int) {
+        at << clock.elapsed();
+        busy << (QApplication::overrideCursor() != nullptr);
+    };
+    clock.start();
+    bench.Run();
+    QVERIFY(QApplication::overrideCursor() == nullptr); // gone with the run
+    for (qsizetype i = 1; i < busy.size(); ++i) {
+        // What READBYTE sees is what the exchange before it left.
+        if (at[i - 1] > BusyAfterMilliseconds + 20)
+            QVERIFY2(busy[i], qPrintable(QString::number(at[i - 1])));
+        if (at[i - 1] < BusyAfterMilliseconds - 20)
+            QVERIFY2(!busy[i], qPrintable(QString::number(at[i - 1])));
+    }
+    QVERIFY(busy.last());
+}
+
+void MeasurementTest::fastRunLeavesTheCursorAlone()
+{
+    Bench bench;
+    int busyExchanges = 0;
+    bench.Library.OnRead = [&](int) {
+        busyExchanges += QApplication::overrideCursor() != nullptr ? 1 : 0;
+    };
+    bench.Run();
+    bench.Library.Repeat = -1; // and a give-up without waiting
+    bench.Run();
+    QCOMPARE(busyExchanges, 0);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 void MeasurementTest::startDuringARunMakesOneMoreRun()

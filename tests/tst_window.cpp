@@ -4,6 +4,7 @@
 #include "measure/plotsurface.h"
 #include "support/shownwindow.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -34,6 +35,7 @@ private slots:
     void autoEnablesTheTimerOnce();
     void boxClickNeverGivesIndeterminate();
     void ticksWaitWhileAPortMessageIsOpen();
+    void screenReadersCanNameEveryControl();
 };
 
 void WindowTest::controlsSitAtTheirPlaces_data()
@@ -86,6 +88,8 @@ void WindowTest::startsWithItsInitialTextsAndStates()
     Vantrel &w = shown.Window;
     QCOMPARE(w.windowTitle(), QStringLiteral("ADR7-250"));
     QCOMPARE(w.size(), QSize(10665 / 15, 6345 / 15));
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) // the high-DPI runs
+        QCOMPARE(w.devicePixelRatioF(), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
     QCOMPARE(w.Command1->text(), QStringLiteral("Start"));
     QCOMPARE(w.Command2->text(), QStringLiteral("Auto"));
     QCOMPARE(w.Check1->text(), QStringLiteral("COM4"));
@@ -231,5 +235,46 @@ void WindowTest::ticksWaitWhileAPortMessageIsOpen()
     QCOMPARE(shown.Window.Check1->checkState(), Qt::Unchecked);
 }
 
+void WindowTest::screenReadersCanNameEveryControl()
+{
+    ShownWindow shown;
+    Vantrel &w = shown.Window;
+    struct Expected
+    {
+        QWidget *control;
+        QAccessible::Role role;
+        QString name;
+    };
+    const QList<Expected> controls{
+        {w.Picture1, QAccessible::Graphic, "Plot of the readings"},
+        {w.Command1, QAccessible::Button, "Start"},
+        {w.Command2, QAccessible::Button, "Auto"},
+        {w.Check1, QAccessible::CheckBox, "COM4"},
+        {w.Check2, QAccessible::CheckBox, "COM3"},
+        {w.Label(1), QAccessible::StaticText, "Reading 1"},
+        {w.Label(24), QAccessible::StaticText, "Reading 24"},
+        {w.Label(25), QAccessible::StaticText, "Mean of the readings"},
+    };
+    for (const Expected &e : controls) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(e.control);
+        QVERIFY2(a && a->isValid(), qPrintable(e.name));
+        QCOMPARE(a->role(), e.role);
+        QCOMPARE(a->text(QAccessible::Name), e.name);
+    }
+    QVERIFY(QAccessible::queryAccessibleInterface(w.Check1)
+                ->text(QAccessible::Description)
+                .contains(QLatin1String("COM4")));
+    QVERIFY(QAccessible::queryAccessibleInterface(w.Check1)->state().checked);
+
+    QAccessibleInterface *cell = QAccessible::queryAccessibleInterface(w.Label(7));
+    QCOMPARE(cell->text(QAccessible::Value), QStringLiteral("no reading yet"));
+    shown.Library.Repeat = 255;
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    QCOMPARE(cell->text(QAccessible::Value), QStringLiteral("5.083 V"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(w.Label(25))->text(QAccessible::Value),
+             QStringLiteral("5.083 V"));
+}
+
 QTEST_MAIN(WindowTest)
 #include "tst_window.moc"
+

@@ -1,6 +1,8 @@
 #include "app/vantrel.h"
 
+#include "app/accessibility.h"
 #include "app/portbox.h"
+#include "app/readoutlabel.h"
 #include "link/portselection.h"
 #include "measure/measurement.h"
 #include "measure/plotsurface.h"
@@ -87,9 +89,8 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, QWidget 
         const LabelPlace &p = LabelPlaces[std::size_t(k - 1)];
         const QByteArray name = "Label" + QByteArray::number(k);
         Labels[std::size_t(k - 1)] =
-            Place(new QLabel(QStringLiteral("L%1").arg(k), this), name.constData(),
+            Place(new ReadoutLabel(k, this), name.constData(),
                   FromTwips(p.left, p.top, p.width, p.height), k == 25 ? 24 : 18);
-        Label(k)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     // The readout repaints with every reading; filling its own background
     // spares repainting the window behind it.
@@ -101,6 +102,14 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, QWidget 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
     Timer1->setTimerType(Qt::PreciseTimer);
+
+    InstallAccessibility();
+    Picture1->setAccessibleName(tr("Plot of the readings"));
+    Picture1->setAccessibleDescription(tr("Bars of the readings over a grid"));
+    Command1->setAccessibleDescription(tr("Takes one measurement run"));
+    Command2->setAccessibleDescription(tr("Repeats measurement runs every half second"));
+    Check1->setAccessibleDescription(tr("Opens the device on port COM4"));
+    Check2->setAccessibleDescription(tr("Opens the device on port COM3"));
 
     setTabOrder(Picture1, Command1);
     setTabOrder(Command1, Check1);

@@ -5,6 +5,8 @@
 #include "measure/plotsurface.h"
 #include "measure/volts.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 
@@ -34,6 +36,37 @@ void PaintNow(Vantrel &window)
     window.Label(25)->repaint();
 }
 
+// Shows the busy cursor once a run has held the window for a while (a slow
+// or silent device), so that a user knows why clicks wait; fast runs never
+// touch the cursor.
+class BusyCursor
+{
+public:
+    BusyCursor() { Clock.start(); }
+    ~BusyCursor() { End(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+
+    void Check()
+    {
+        if (!Shown && Clock.elapsed() > BusyAfterMilliseconds) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            Shown = true;
+        }
+    }
+
+    void End()
+    {
+        if (Shown)
+            QApplication::restoreOverrideCursor();
+        Shown = false;
+    }
+
+private:
+    QElapsedTimer Clock;
+    bool Shown = false;
+};
+
 void GiveUp(Vantrel &window, std::int16_t lastReading)
 {
     window.Timer1->stop();
@@ -45,10 +78,12 @@ void GiveUp(Vantrel &window, std::int16_t lastReading)
 
 void RunMeasurement(Vantrel &window)
 {
+    BusyCursor busy;
     DrawGrid(*window.Picture1);
     int rejectedInRow = 0;
     for (int slot = FirstSlot; slot < EndSlot;) {
         const std::int16_t reading = Exchange(window.Library);
+        busy.Check();
         window.Samples[std::size_t(slot)] = reading;
         window.Label(25)->setText(ToVolts(reading));
         if (reading > 0) {
@@ -57,6 +92,7 @@ void RunMeasurement(Vantrel &window)
             rejectedInRow = 0;
         } else if (++rejectedInRow == MaxRejectedReadings) {
             PaintNow(window);
+            busy.End();
             GiveUp(window, reading);
             return;
         }

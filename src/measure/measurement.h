@@ -6,6 +6,9 @@ class Vantrel;
 // up: about two seconds against a silent device.
 inline constexpr int MaxRejectedReadings = 10;
 
+// A run that has held the window this long shows the busy cursor until it ends.
+inline constexpr int BusyAfterMilliseconds = 200;
+
 // One measurement run: 32 accepted readings in Samples slots 1, 6, ..., 156,
 // each drawn as a bar and shown in Label25 as it arrives, then the table and
 // the mean. A run whose slot gets MaxRejectedReadings rejections in a row

@@ -1,5 +1,7 @@
 #include "support/fakeseriallibrary.h"
 
+#include <QThread>
+
 std::int16_t FakeSerialLibrary::OPENCOM(const char *settings)
 {
     const QString text = QString::fromLatin1(settings);
@@ -27,6 +29,10 @@ void FakeSerialLibrary::SENDBYTE(std::int16_t value)
 void FakeSerialLibrary::DELAY(double milliseconds)
 {
     Calls << QStringLiteral("DELAY %1").arg(milliseconds);
+    if (SlowDelays > 0) {
+        --SlowDelays;
+        QThread::msleep(std::uint32_t(SlowMilliseconds));
+    }
 }
 
 std::int16_t FakeSerialLibrary::READBYTE()

@@ -32,6 +32,9 @@ public:
     // Readings READBYTE returns in turn; once they run out, Repeat.
     std::deque<std::int16_t> Readings;
     std::int16_t Repeat = 128;
+    // The first SlowDelays DELAY calls take SlowMilliseconds each.
+    int SlowDelays = 0;
+    int SlowMilliseconds = 0;
     // Runs inside every READBYTE, with the number of the exchange (from 1).
     std::function<void(int exchange)> OnRead;
     int Exchanges = 0;
