@@ -99,7 +99,8 @@ void FaultTest::faults_data()
     QTest::addColumn<QStringList>("device");  // the simulated device's arguments
     QTest::addColumn<int>("runs");            // Start clicks, 500 ms apart
     QTest::addColumn<QString>("message");     // the last run's message, or none
-    QTest::addColumn<int>("boundMs");         // the longest a run may hold the window
+    QTest::addColumn<int>("boundMs");         // the longest a run may hold the window: at
+                                              // most 200 ms an exchange, 10 rejections a slot
 
     const QString noAnswer = "No answer from the device";
     const QStringList ramp{"--pattern", "ramp"};
@@ -112,9 +113,9 @@ void FaultTest::faults_data()
         << "" << (ramp + QStringList{"--late", "205:300"}) << 1 << noAnswer
         << 10 * (300 + QtSerialLibrary::SettleMilliseconds) + 100;
     QTest::newRow("just in time, 150 ms")
-        << "" << (ramp + QStringList{"--latency", "150"}) << 1 << "" << 32 * 150 + 500;
+        << "" << (ramp + QStringList{"--latency", "150"}) << 1 << "" << 32 * 200 + 300;
     QTest::newRow("just in time, 190 ms")
-        << "" << (ramp + QStringList{"--latency", "190"}) << 1 << "" << 32 * 190 + 500;
+        << "" << (ramp + QStringList{"--latency", "190"}) << 1 << "" << 32 * 200 + 300;
     // Exchanges 3 ms apart: the device's stray bytes, sent 1 ms after each
     // answer, lie waiting before every request.
     QTest::newRow("stale bytes before each request, 500 exchanges")

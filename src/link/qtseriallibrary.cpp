@@ -3,6 +3,7 @@
 #include "link/platform.h"
 #include "link/portnames.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
