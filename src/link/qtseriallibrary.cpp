@@ -17,9 +17,11 @@ int ByteTimeMilliseconds(const LineSettings &s)
     return int(std::ceil(1000.0 * bits / s.baud));
 }
 
+// Rounded to the nearest millisecond, the unit of Qt's waits, so that a chain
+// of waits neither gains nor loses time on the whole.
 int MillisecondsLeft(double total, const QElapsedTimer &clock)
 {
-    return int(std::ceil(total - double(clock.nsecsElapsed()) / 1e6));
+    return int(std::lround(total - double(clock.nsecsElapsed()) / 1e6));
 }
 
 } // namespace
