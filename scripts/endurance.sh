@@ -7,5 +7,5 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-2000}"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" test
-VANTREL_CHAOS_RUNS="$runs" QT_QPA_PLATFORM=offscreen \
+VANTREL_CHAOS_RUNS="$runs" QT_QPA_PLATFORM=offscreen QTEST_FUNCTION_TIMEOUT=7200000 \
     "$root/build/test/tests/tst_endurance" -maxwarnings 0 chaoticDeviceNeverMixesUpReadings

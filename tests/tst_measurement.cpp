@@ -13,7 +13,14 @@
 
 namespace {
 
-const QStringList OneExchange{"TIMEINIT", "SENDBYTE 1", "DELAY 200", "READBYTE"};
+// The library calls of `count` exchanges.
+QStringList Exchanges(int count)
+{
+    QStringList calls;
+    for (int i = 0; i < count; ++i)
+        calls << QStringList{"TIMEINIT", "SENDBYTE 1", "DELAY 200", "READBYTE"};
+    return calls;
+}
 
 struct Bench : ShownWindow
 {
@@ -68,10 +75,7 @@ void MeasurementTest::everyExchangeIsTheSameFourCalls()
     Bench bench;
     bench.Library.Readings = {0, -1};
     bench.Run();
-    QStringList expected;
-    for (int i = 0; i < 34; ++i)
-        expected << OneExchange;
-    QCOMPARE(bench.Library.Calls, expected);
+    QCOMPARE(bench.Library.Calls, Exchanges(34));
 }
 
 void MeasurementTest::acceptsThirtyTwoReadingsInEveryFifthSlot()
@@ -287,10 +291,7 @@ void MeasurementTest::startDuringARunMakesOneMoreRun()
     bench.Run();
     QCOMPARE(bench.Library.Exchanges, 32);
     QTRY_COMPARE(bench.Library.Exchanges, 64);
-    QStringList twoRuns;
-    for (int i = 0; i < 64; ++i)
-        twoRuns << OneExchange;
-    QCOMPARE(bench.Library.Calls, twoRuns);
+    QCOMPARE(bench.Library.Calls, Exchanges(64)); // one after the other, never interleaved
 }
 
 void MeasurementTest::closeDuringARunWaitsForIt()
