@@ -124,11 +124,11 @@ Options ParseOptions(int argc, char **argv)
 class Pattern
 {
 public:
-    explicit Pattern(const std::string &spec)
+    explicit Pattern(const std::string &text)
     {
-        const auto colon = spec.find(':');
-        Kind = spec.substr(0, colon);
-        const std::string arg = colon == std::string::npos ? "" : spec.substr(colon + 1);
+        const auto colon = text.find(':');
+        Kind = text.substr(0, colon);
+        const std::string arg = colon == std::string::npos ? "" : text.substr(colon + 1);
         if (Kind == "constant") {
             Values.push_back(Byte(arg.empty() ? 128 : Number(arg.c_str())));
         } else if (Kind == "sequence") {
