@@ -116,8 +116,8 @@ void FaultTest::faults_data()
         << "" << (ramp + QStringList{"--latency", "150"}) << 1 << "" << 32 * 200 + 300;
     QTest::newRow("just in time, 190 ms")
         << "" << (ramp + QStringList{"--latency", "190"}) << 1 << "" << 32 * 200 + 300;
-    // Exchanges 3 ms apart: the device's stray bytes, sent 1 ms after each
-    // answer, lie waiting before every request.
+    // Paced exchanges: the device's stray bytes, sent 1 ms after each answer,
+    // lie waiting before every request.
     QTest::newRow("stale bytes before each request, 500 exchanges")
         << "paced" << (ramp + QStringList{"--stale", "2"}) << 500 << "" << 50;
     QTest::newRow("extra bytes after each answer")
@@ -185,7 +185,8 @@ void FaultTest::faults()
             library.DELAY(200);
             QVERIFY(library.READBYTE() > 0);
             QVERIFY(held.elapsed() <= boundMs);
-            QTest::qWait(3);
+            // The stray bytes are on the line before the next request.
+            QCOMPARE(sim.WaitFor(QStringLiteral("stale "), exchange + 1), exchange + 1);
         }
         for (int run = 0; setup != QLatin1String("paced") && run < runs; ++run) {
             if (run > 0)

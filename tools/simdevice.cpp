@@ -13,6 +13,8 @@
 //   answer VALUE MICROS SEQ AT
 //                        the answer to request SEQ left at AT, MICROS after
 //                        the request came                              (--log)
+//   stale COUNT SEQ      COUNT stray bytes went out after the answer to SEQ
+//                        (--stale)                                     (--log)
 //   hangup               the line was hung up (--hangup-after N: once, at the
 //                        request after the Nth answer, --hangup-wait MS later)
 
@@ -380,8 +382,13 @@ private:
                 return;
             }
             const auto now = Clock::now(); // the answer leaves as the write begins
-            if (::write(Master, p.bytes.data(), p.bytes.size()) < 0 || p.kind != Pending::Answer)
+            if (::write(Master, p.bytes.data(), p.bytes.size()) < 0)
                 continue;
+            if (p.kind == Pending::Junk) {
+                if (O.log)
+                    Say("stale " + std::to_string(p.bytes.size()) + " " + std::to_string(p.sequence));
+                continue;
+            }
             ++Answers;
             if (O.log) {
                 const auto micros =
