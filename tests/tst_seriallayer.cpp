@@ -117,7 +117,8 @@ void SerialLayerTest::strayBytesAreDiscarded()
     QList<int> readings;
     for (int i = 0; i < 5; ++i) {
         readings << Exchange(library);
-        QTest::qWait(10); // let the stray bytes come in before the next request
+        if (fault.contains(QLatin1String("--stale"))) // on the line before the next request
+            QCOMPARE(device.WaitFor(QStringLiteral("stale "), i + 1), i + 1);
     }
     QCOMPARE(readings, (QList<int>{10, 20, 30, 40, 50}));
 }
