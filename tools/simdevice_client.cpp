@@ -52,70 +52,62 @@ int SimDevice::WaitFor(const QString &prefix, int count, int timeoutMs)
     }
 }
 
+QList<QStringList> SimDevice::Reports(const QString &kind)
+{
+    QList<QStringList> reports;
+    for (const QString &line : Lines()) {
+        const QStringList fields = line.split(QLatin1Char(' '));
+        if (fields.first() == kind)
+            reports << fields;
+    }
+    return reports;
+}
+
 QList<int> SimDevice::Answers()
 {
     QList<int> values;
-    for (const QString &line : Lines())
-        if (line.startsWith(QLatin1String("answer ")))
-            values << line.section(QLatin1Char(' '), 1, 1).toInt();
+    for (const QStringList &answer : Reports(QStringLiteral("answer")))
+        values << answer.value(1).toInt();
     return values;
 }
 
 QStringList SimDevice::RequestSettings()
 {
     QStringList settings;
-    for (const QString &line : Lines())
-        if (line.startsWith(QLatin1String("request ")))
-            settings << line.section(QLatin1Char(' '), 1, 1);
+    for (const QStringList &request : Reports(QStringLiteral("request")))
+        settings << request.value(1);
     return settings;
 }
 
 QList<qint64> SimDevice::AnswerMicroseconds()
 {
     QList<qint64> micros;
-    for (const QString &line : Lines())
-        if (line.startsWith(QLatin1String("answer ")))
-            micros << line.section(QLatin1Char(' '), 2, 2).toLongLong();
+    for (const QStringList &answer : Reports(QStringLiteral("answer")))
+        micros << answer.value(2).toLongLong();
     return micros;
-}
-
-void SimDevice::Forget()
-{
-    Lines();
-    Seen.clear();
-}
-
-QMap<int, int> SimDevice::AnswersByRequest()
-{
-    QMap<int, int> answers;
-    for (const QString &line : Lines())
-        if (line.startsWith(QLatin1String("answer ")))
-            answers.insert(line.section(QLatin1Char(' '), 3, 3).toInt(),
-                           line.section(QLatin1Char(' '), 1, 1).toInt());
-    return answers;
 }
 
 QMap<int, SimDevice::Exchange> SimDevice::ExchangesByRequest()
 {
     QMap<int, Exchange> exchanges;
-    for (const QString &line : Lines()) {
-        const QStringList f = line.split(QLatin1Char(' '));
-        if (f.value(0) == QLatin1String("request") && f.size() >= 4)
-            exchanges[f[2].toInt()].requestAt = f[3].toLongLong();
-        if (f.value(0) == QLatin1String("answer") && f.size() >= 5) {
-            Exchange &e = exchanges[f[3].toInt()];
-            e.value = f[1].toInt();
-            e.answerAt = f[4].toLongLong();
-        }
+    for (const QStringList &request : Reports(QStringLiteral("request")))
+        exchanges[request.value(2).toInt()].requestAt = request.value(3).toLongLong();
+    for (const QStringList &answer : Reports(QStringLiteral("answer"))) {
+        Exchange &e = exchanges[answer.value(3).toInt()];
+        e.value = answer.value(1).toInt();
+        e.answerAt = answer.value(4).toLongLong();
     }
     return exchanges;
 }
 
 QString SimDevice::PtyPath()
 {
-    QString path;
-    for (const QString &line : Lines())
-        if (line.startsWith(QLatin1String("pty ")))
-            path = line.mid(4);
-    return path;
+    const QList<QStringList> made = Reports(QStringLiteral("pty"));
+    return made.isEmpty() ? QString() : made.last().value(1);
+}
+
+void SimDevice::Forget()
+{
+    Lines();
+    Seen.clear();
 }

@@ -36,9 +36,6 @@ public:
     // Of the lines seen: values of the "answer" lines, and the settings of the "request" lines.
     QList<int> Answers();
     QStringList RequestSettings();
-    // The value of each answer by the number of its request (from 1).
-    QMap<int, int> AnswersByRequest();
-
     // One request and its answer, as the device saw them; times are
     // nanoseconds of the monotonic clock (std::chrono::steady_clock).
     struct Exchange
@@ -55,6 +52,9 @@ public:
     void Forget();
 
 private:
+    // The fields of every report of one kind ("request", "answer", ...).
+    QList<QStringList> Reports(const QString &kind);
+
     QTemporaryDir Folder;
     QString Link;
     QProcess Process;
