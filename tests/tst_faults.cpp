@@ -10,6 +10,7 @@
 #include "support/messagelog.h"
 #include "support/pairing.h"
 #include "support/recordinglibrary.h"
+#include "support/shownwindow.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -72,14 +73,6 @@ int DescriptorsOn(const QString &device)
     for (const QString &fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files))
         count += QFileInfo(fds.filePath(fd)).symLinkTarget() == device ? 1 : 0;
     return count;
-}
-
-QStringList Table(const Vantrel &window)
-{
-    QStringList texts;
-    for (int k = 1; k <= 24; ++k)
-        texts << window.Label(k)->text();
-    return texts;
 }
 
 } // namespace
@@ -192,7 +185,7 @@ void FaultTest::faults()
             if (run > 0)
                 QTest::qWait(500);
             messages.Prompts.clear();
-            const QStringList tableBefore = Table(window);
+            const QStringList tableBefore = TableTexts(window);
             QElapsedTimer held;
             held.start();
             QTest::mouseClick(window.Command1, Qt::LeftButton);
@@ -210,7 +203,7 @@ void FaultTest::faults()
                              ToVolts(window.Samples[std::size_t(5 * k - 4)]));
             } else {
                 QCOMPARE(messages.Prompts, QStringList{message});
-                QCOMPARE(Table(window), tableBefore);
+                QCOMPARE(TableTexts(window), tableBefore);
             }
         }
         if (sim.IsUp())

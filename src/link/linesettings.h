@@ -14,8 +14,6 @@ struct LineSettings
     QSerialPort::Parity parity = QSerialPort::NoParity;
     QSerialPort::DataBits dataBits = QSerialPort::Data8;
     QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-
-    friend bool operator==(const LineSettings &, const LineSettings &) = default;
 };
 
 // Parses "PORT:BAUD,PARITY,DATABITS,STOPBITS" strictly: no spaces, an upper-case

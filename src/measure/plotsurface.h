@@ -27,9 +27,6 @@ public:
     // for button text.
     QColor ForegroundColour() const;
 
-    // The device pixel that a point in plot units falls on.
-    QPoint ToPixel(QPointF point) const;
-
     // The picture as it stands, one pixel per device pixel.
     const QImage &Picture() const { return Image; }
 
@@ -39,6 +36,8 @@ protected:
 
 private:
     void FitImage();
+    // The device pixel that a point in plot units falls on.
+    QPoint ToPixel(QPointF point) const;
 
     QImage Image;
 };

@@ -7,6 +7,15 @@
 #include <QLabel>
 #include <QTest>
 
+// Label1 .. Label24 as they read now.
+inline QStringList TableTexts(const Vantrel &window)
+{
+    QStringList texts;
+    for (int k = 1; k <= 24; ++k)
+        texts << window.Label(k)->text();
+    return texts;
+}
+
 // The real window over a fake library and a message log: loaded, on screen,
 // with the load's library calls cleared.
 struct ShownWindow
@@ -24,12 +33,5 @@ struct ShownWindow
         Library.Calls.clear();
     }
 
-    // Label1 .. Label24 as they read now.
-    QStringList Table() const
-    {
-        QStringList texts;
-        for (int k = 1; k <= 24; ++k)
-            texts << Window.Label(k)->text();
-        return texts;
-    }
+    QStringList Table() const { return TableTexts(Window); }
 };
