@@ -4,9 +4,7 @@
 // simulated device on a pseudo-terminal, and prints its figures as tables.
 //
 //   vantrel-bench [--runs N] [--growth N]
-#include "app/vantrel.h"
-#include "link/qtseriallibrary.h"
-#include "simdevice_client.h"
+#include "support/windowfixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,25 +53,12 @@ double ResidentMiB()
     return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-int OpenDescriptors()
+// The program's window against a simulated device, on screen, COM4 open.
+struct Station : DeviceStation
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System
-                                                                  | QDir::Files).size());
-}
-
-// The program's window against a simulated device started with `device`.
-struct Station
-{
-    SimDevice Device;
-    QtSerialLibrary Library;
-    Vantrel Window;
-
-    explicit Station(const QStringList &device, bool log = true)
-        : Device(device, log), Window(Library, [](QWidget *, const QString &) {})
+    explicit Station(const QStringList &device, bool log = true) : DeviceStation(device, log)
     {
-        Device.MapPort(QStringLiteral("COM4"));
-        Window.Load();
-        Window.show();
+        Fixture.Open();
         QApplication::processEvents();
     }
 
@@ -83,7 +68,7 @@ struct Station
         QElapsedTimer clock;
         clock.start();
         Window.Command1->click();
-        QApplication::processEvents(); // paints the table and the mean
+        QApplication::processEvents(); // paints whatever is still pending
         return double(clock.nsecsElapsed()) / 1e6;
     }
 };

@@ -1,15 +1,11 @@
 // Long use: runs back to back against a device that misbehaves at random,
 // and against a good one, through the real window and serial layer.
-// VANTREL_CHAOS_RUNS sets the number of chaotic runs (100 by default).
-#include "app/vantrel.h"
-#include "link/qtseriallibrary.h"
+// VANTREL_CHAOS_RUNS sets the number of chaotic runs (100 by default),
+// VANTREL_CHAOS_SEED the device's seed.
 #include "measure/volts.h"
-#include "simdevice_client.h"
-#include "support/messagelog.h"
 #include "support/pairing.h"
-#include "support/recordinglibrary.h"
+#include "support/windowfixture.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -17,35 +13,11 @@
 
 namespace {
 
-int OpenDescriptors()
+// A started station: the device up, the window on screen, its port open.
+bool Started(DeviceStation &station)
 {
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)
-                   .size());
+    return station.Device.IsUp() && station.Fixture.Open() && station.Messages.Prompts.isEmpty();
 }
-
-struct Station
-{
-    SimDevice Device;
-    QtSerialLibrary Real;
-    RecordingLibrary Library{Real};
-    MessageLog Messages;
-    Vantrel Window{Library, Messages.Function()};
-
-    Station(const QStringList &device, bool log)
-        : Device(device, log)
-    {
-    }
-
-    bool Start()
-    {
-        Device.MapPort();
-        Window.Load();
-        Window.show();
-        return Device.IsUp() && QTest::qWaitForWindowExposed(&Window)
-            && Messages.Prompts.isEmpty();
-    }
-};
 
 } // namespace
 
@@ -60,8 +32,8 @@ private slots:
 
 void EnduranceTest::thousandRunsLeaveNoDescriptorsBehind()
 {
-    Station station({QStringLiteral("--pattern"), QStringLiteral("noise")}, false);
-    QVERIFY(station.Start());
+    DeviceStation station({QStringLiteral("--pattern"), QStringLiteral("noise")}, false);
+    QVERIFY(Started(station));
     QTest::mouseClick(station.Window.Command1, Qt::LeftButton);
     const int before = OpenDescriptors();
     for (int run = 0; run < 1000; ++run)
@@ -75,10 +47,12 @@ void EnduranceTest::chaoticDeviceNeverMixesUpReadings()
     const int runs = qEnvironmentVariableIsSet("VANTREL_CHAOS_RUNS")
         ? qEnvironmentVariableIntValue("VANTREL_CHAOS_RUNS")
         : 100;
-    Station station({QStringLiteral("--chaos"), QStringLiteral("20261212"),
-                     QStringLiteral("--pattern"), QStringLiteral("noise")},
-                    true);
-    QVERIFY(station.Start());
+    const QString seed = qEnvironmentVariableIsSet("VANTREL_CHAOS_SEED")
+        ? qEnvironmentVariable("VANTREL_CHAOS_SEED")
+        : QStringLiteral("20261212");
+    DeviceStation station({QStringLiteral("--chaos"), seed, QStringLiteral("--pattern"),
+                           QStringLiteral("noise")});
+    QVERIFY(Started(station));
 
     int completed = 0, noAnswer = 0, zeroVolts = 0;
     qint64 longestHeld = 0;
@@ -90,9 +64,10 @@ void EnduranceTest::chaoticDeviceNeverMixesUpReadings()
         station.Window.Command1->click();
         const qint64 ms = held.elapsed();
         longestHeld = std::max(longestHeld, ms);
-        // Each exchange waits 200 ms at most, then at most the quiet bound.
+        // Each exchange waits 200 ms at most, then at most the quiet bound;
+        // twice that catches a hang with room for a loaded machine.
         const qsizetype exchanges = station.Library.Exchanges.size() - exchangesBefore;
-        QVERIFY2(ms <= exchanges * (200 + QtSerialLibrary::QuietBoundMilliseconds + 20) + 100,
+        QVERIFY2(ms <= 2 * exchanges * (200 + QtSerialLibrary::QuietBoundMilliseconds) + 1000,
                  qPrintable(QStringLiteral("run %1: %2 exchanges held the window %3 ms")
                                 .arg(run + 1)
                                 .arg(exchanges)

@@ -1,29 +1,21 @@
 // Device faults, one row each, against the real window, the real serial
-// layer and the simulated device on a pseudo-terminal. Every row checks its
-// own outcome and that the window was never held past its bound, that every
-// reading taken was its own request's answer, and that nothing of the port
-// (lock file, handle) is left once the window has gone.
-#include "app/vantrel.h"
-#include "link/qtseriallibrary.h"
+// layer and the simulated device on a pseudo-terminal. Every row runs the
+// same body: it checks its own outcome, that no run held the window past the
+// bound that catches a hang, that every reading taken was its own request's
+// answer, and that nothing of the port (lock file, handle) is left once the
+// window has gone.
 #include "measure/volts.h"
-#include "simdevice_client.h"
-#include "support/messagelog.h"
 #include "support/pairing.h"
-#include "support/recordinglibrary.h"
-#include "support/shownwindow.h"
+#include "support/windowfixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLabel>
-#include <QPushButton>
 #include <QTest>
 
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <memory>
 
 namespace {
 
@@ -65,14 +57,12 @@ QStringList LockFilesFor(const QString &path)
     return found;
 }
 
-// This process's open descriptors that lead to `device`.
-int DescriptorsOn(const QString &device)
+// The most a run may hold the window before it counts as hung: twice its
+// designed time, or that time and a second, whichever is longer, so that a
+// loaded machine under sanitizers has room.
+qint64 HangBound(qint64 designedMs)
 {
-    int count = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString &fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files))
-        count += QFileInfo(fds.filePath(fd)).symLinkTarget() == device ? 1 : 0;
-    return count;
+    return std::max(2 * designedMs, designedMs + 1000);
 }
 
 } // namespace
@@ -88,45 +78,48 @@ private slots:
 
 void FaultTest::faults_data()
 {
-    QTest::addColumn<QString>("setup");       // "", missing, dangling, held, stale-lock, paced
+    QTest::addColumn<QString>("setup");       // "", missing, dangling, held, stale-lock
     QTest::addColumn<QStringList>("device");  // the simulated device's arguments
     QTest::addColumn<int>("runs");            // Start clicks, 500 ms apart
     QTest::addColumn<QString>("message");     // the last run's message, or none
-    QTest::addColumn<int>("boundMs");         // the longest a run may hold the window: at
-                                              // most 200 ms an exchange, 10 rejections a slot
+    QTest::addColumn<int>("designedMs");      // the longest a run takes by design
+    QTest::addColumn<int>("readout");         // Label25's reading after a message, or 0
 
     const QString noAnswer = "No answer from the device";
     const QStringList ramp{"--pattern", "ramp"};
-    QTest::newRow("port missing") << "missing" << ramp << 1 << noAnswer << 50;
-    QTest::newRow("dangling link") << "dangling" << ramp << 1 << noAnswer << 50;
-    QTest::newRow("port held by another program") << "held" << ramp << 1 << noAnswer << 50;
-    QTest::newRow("stale lock file") << "stale-lock" << ramp << 1 << "" << 1000;
-    QTest::newRow("silent device") << "" << QStringList{"--silent"} << 1 << noAnswer << 3000;
-    QTest::newRow("late by 205 to 300 ms")
-        << "" << (ramp + QStringList{"--late", "205:300"}) << 1 << noAnswer
-        << 10 * (300 + QtSerialLibrary::SettleMilliseconds) + 100;
+    // A run that gives up on a silent device: 10 unanswered exchanges of
+    // 200 ms, each but the last followed by the quiet time.
+    const int silentRun = 10 * 200 + 9 * QtSerialLibrary::QuietMilliseconds;
+    QTest::newRow("port missing") << "missing" << ramp << 1 << noAnswer << 0 << -1;
+    QTest::newRow("dangling link") << "dangling" << ramp << 1 << noAnswer << 0 << -1;
+    QTest::newRow("port held by another program") << "held" << ramp << 1 << noAnswer << 0 << -1;
+    QTest::newRow("stale lock file") << "stale-lock" << ramp << 1 << "" << 50 << 0;
+    QTest::newRow("silent device") << "" << QStringList{"--silent"} << 1 << noAnswer << silentRun
+                                   << -1;
+    QTest::newRow("late by 205 to 250 ms")
+        << "" << (ramp + QStringList{"--late", "205:250"}) << 1 << noAnswer
+        << 10 * (QtSerialLibrary::LateAnswerMilliseconds + QtSerialLibrary::SettleMilliseconds)
+        << -1;
     QTest::newRow("just in time, 150 ms")
-        << "" << (ramp + QStringList{"--latency", "150"}) << 1 << "" << 32 * 200 + 300;
+        << "" << (ramp + QStringList{"--latency", "150"}) << 1 << "" << 32 * 150 << 0;
     QTest::newRow("just in time, 190 ms")
-        << "" << (ramp + QStringList{"--latency", "190"}) << 1 << "" << 32 * 200 + 300;
-    // Paced exchanges: the device's stray bytes, sent 1 ms after each answer,
-    // lie waiting before every request.
-    QTest::newRow("stale bytes before each request, 500 exchanges")
-        << "paced" << (ramp + QStringList{"--stale", "2"}) << 500 << "" << 50;
+        << "" << (ramp + QStringList{"--latency", "190"}) << 1 << "" << 32 * 190 << 0;
     QTest::newRow("extra bytes after each answer")
-        << "" << (ramp + QStringList{"--extra", "3"}) << 3 << "" << 1000;
+        << "" << (ramp + QStringList{"--extra", "3"}) << 3 << "" << 50 << 0;
+    QTest::newRow("value and line end, at line speed")
+        << "" << (ramp + QStringList{"--suffix", "13,10", "--line-time"}) << 3 << "" << 50 << 0;
     QTest::newRow("zeros only") << "" << QStringList{"--zeros"} << 1 << "The device reads 0 V"
-                                << 1000;
+                                << 50 << 0;
     for (int at : {0, 10, 31})
         QTest::addRow("hang-up at exchange %d", at)
-            << "" << (ramp + QStringList{"--hangup-after", QString::number(at)}) << 1
-            << noAnswer << 1000;
+            << "" << (ramp + QStringList{"--hangup-after", QString::number(at)}) << 2
+            << noAnswer << 50 << -1;
     QTest::newRow("hang-up in the middle of a wait")
         << "" << (ramp + QStringList{"--hangup-after", "5", "--latency", "150", "--hangup-wait", "60"})
-        << 1 << noAnswer << 1000;
+        << 1 << noAnswer << 6 * 150 << -1;
     QTest::newRow("hang-up, then the device is back")
         << "" << (ramp + QStringList{"--hangup-after", "10", "--return-after", "200"}) << 2 << ""
-        << 1000;
+        << 50 << 0;
 }
 
 void FaultTest::faults()
@@ -135,92 +128,79 @@ void FaultTest::faults()
     QFETCH(QStringList, device);
     QFETCH(int, runs);
     QFETCH(QString, message);
-    QFETCH(int, boundMs);
+    QFETCH(int, designedMs);
+    QFETCH(int, readout);
 
-    SimDevice sim(device);
-    QVERIFY(sim.IsUp());
-    sim.MapPort();
     QTemporaryDir elsewhere;
     pid_t other = 0;
-    if (setup == QLatin1String("missing")) {
-        qputenv("VANTREL_COM4", elsewhere.filePath(QStringLiteral("no-such-device")).toLocal8Bit());
-        qputenv("VANTREL_COM3", elsewhere.filePath(QStringLiteral("no-such-device")).toLocal8Bit());
-    } else if (setup == QLatin1String("dangling")) {
-        const QString link = elsewhere.filePath(QStringLiteral("dangling"));
-        QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("gone")), link));
-        qputenv("VANTREL_COM4", link.toLocal8Bit());
-        qputenv("VANTREL_COM3", link.toLocal8Bit());
-    } else if (setup == QLatin1String("held")) {
-        other = OtherProgramOpens(false);
-        QVERIFY(other > 0);
-    } else if (setup == QLatin1String("stale-lock")) {
-        QVERIFY(OtherProgramOpens(true) > 0);
-        QVERIFY(!LockFilesFor(sim.LinkPath()).isEmpty()); // left behind by the "crash"
-    }
-
     {
-        QtSerialLibrary real;
-        RecordingLibrary library(real);
-        MessageLog messages;
-        Vantrel window(library, messages.Function());
-        window.Load();
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const bool portOpened = messages.Prompts.isEmpty();
-        QCOMPARE(portOpened, setup.isEmpty() || setup == QLatin1String("stale-lock")
-                                 || setup == QLatin1String("paced"));
-
-        for (int exchange = 0; setup == QLatin1String("paced") && exchange < runs; ++exchange) {
-            QElapsedTimer held;
-            held.start();
-            library.TIMEINIT();
-            library.SENDBYTE(1);
-            library.DELAY(200);
-            QVERIFY(library.READBYTE() > 0);
-            QVERIFY(held.elapsed() <= boundMs);
-            // The stray bytes are on the line before the next request.
-            QCOMPARE(sim.WaitFor(QStringLiteral("stale "), exchange + 1), exchange + 1);
+        DeviceStation station(device);
+        SimDevice &sim = station.Device;
+        QVERIFY(sim.IsUp());
+        if (setup == QLatin1String("missing")) {
+            qputenv("VANTREL_COM4", elsewhere.filePath(QStringLiteral("no-such-device")).toLocal8Bit());
+            qputenv("VANTREL_COM3", elsewhere.filePath(QStringLiteral("no-such-device")).toLocal8Bit());
+        } else if (setup == QLatin1String("dangling")) {
+            const QString link = elsewhere.filePath(QStringLiteral("dangling"));
+            QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("gone")), link));
+            qputenv("VANTREL_COM4", link.toLocal8Bit());
+            qputenv("VANTREL_COM3", link.toLocal8Bit());
+        } else if (setup == QLatin1String("held")) {
+            other = OtherProgramOpens(false);
+            QVERIFY(other > 0);
+        } else if (setup == QLatin1String("stale-lock")) {
+            QVERIFY(OtherProgramOpens(true) > 0);
+            QVERIFY(!LockFilesFor(sim.LinkPath()).isEmpty()); // left behind by the "crash"
         }
-        for (int run = 0; setup != QLatin1String("paced") && run < runs; ++run) {
+
+        QVERIFY(station.Fixture.Open());
+        const bool portOpened = station.Messages.Prompts.isEmpty();
+        QCOMPARE(portOpened, setup.isEmpty() || setup == QLatin1String("stale-lock"));
+
+        for (int run = 0; run < runs; ++run) {
             if (run > 0)
                 QTest::qWait(500);
-            messages.Prompts.clear();
-            const QStringList tableBefore = TableTexts(window);
+            station.Messages.Prompts.clear();
+            const QStringList tableBefore = station.Fixture.Table();
             QElapsedTimer held;
             held.start();
-            QTest::mouseClick(window.Command1, Qt::LeftButton);
-            QVERIFY2(held.elapsed() <= boundMs,
+            station.Fixture.Start();
+            QVERIFY2(held.elapsed() <= HangBound(designedMs),
                      qPrintable(QStringLiteral("run %1 held the window %2 ms")
                                     .arg(run + 1)
                                     .arg(held.elapsed())));
-            const bool last = run == runs - 1;
-            if (!last)
+            if (run < runs - 1)
                 continue;
             if (message.isEmpty()) {
-                QCOMPARE(messages.Prompts, QStringList{});
-                for (int k = 1; k <= 24; ++k)
-                    QCOMPARE(window.Label(k)->text(),
-                             ToVolts(window.Samples[std::size_t(5 * k - 4)]));
+                QCOMPARE(station.Messages.Prompts, QStringList{});
+                for (int k = 1; k <= TableCells; ++k)
+                    QCOMPARE(station.Window.Label(k)->text(),
+                             ToVolts(station.Window.Samples[std::size_t(5 * k - 4)]));
             } else {
-                QCOMPARE(messages.Prompts, QStringList{message});
-                QCOMPARE(TableTexts(window), tableBefore);
+                QCOMPARE(station.Messages.Prompts, QStringList{message});
+                QCOMPARE(station.Fixture.Table(), tableBefore);
+                QCOMPARE(station.Window.Label(ReadoutLabelNumber)->text(),
+                         ToVolts(std::int16_t(readout)));
             }
         }
         if (sim.IsUp())
             sim.WaitFor(QStringLiteral("answer "), 1, 100);
-        const QStringList problems = PairingProblems(library.Exchanges, sim.ExchangesByRequest());
+        const QStringList problems =
+            PairingProblems(station.Library.Exchanges, sim.ExchangesByRequest());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-        window.close();
-    }
+        station.Window.close();
 
-    if (other > 0) {
-        ::kill(other, SIGKILL);
-        ::waitpid(other, nullptr, 0);
-    }
-    // Nothing of the port is left behind (the other program's lock is its own).
-    if (other == 0)
+        if (other > 0) {
+            ::kill(other, SIGKILL);
+            ::waitpid(other, nullptr, 0);
+            // The other program died holding its lock; it is ours to clear.
+            for (const QString &lock : LockFilesFor(sim.LinkPath()))
+                QFile::remove(lock);
+        }
+        // Nothing of the port is left behind.
         QCOMPARE(LockFilesFor(sim.LinkPath()), QStringList{});
-    QCOMPARE(DescriptorsOn(sim.PtyPath()), 0);
+        QCOMPARE(OpenDescriptors(sim.PtyPath()), 0);
+    }
     qunsetenv("VANTREL_COM4");
     qunsetenv("VANTREL_COM3");
 }

@@ -1,15 +1,13 @@
-// The measurement run against a scripted fake library, through the real window.
-#include "app/vantrel.h"
+// The measurement run through its view, against a scripted fake library on
+// a fake clock: no window, no wall clock.
 #include "measure/measurement.h"
 #include "measure/plotsurface.h"
 #include "measure/volts.h"
-#include "support/shownwindow.h"
+#include "support/fakeseriallibrary.h"
 
-#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -22,28 +20,66 @@ QStringList Exchanges(int count)
     return calls;
 }
 
-struct Bench : ShownWindow
+// What a run works on, as the window would hand it over, on screen so that
+// paints can be watched.
+struct RunFixture
 {
-    void Run() { QTest::mouseClick(Window.Command1, Qt::LeftButton); }
+    static constexpr qint64 Frame = 16;
+
+    RunFixture()
+    {
+        for (int k = 0; k < TableCells; ++k)
+            Table[std::size_t(k)] = new QLabel(QStringLiteral("L%1").arg(k + 1), &Window);
+        Plot->resize(137, 297);
+        Window.show();
+        if (!QTest::qWaitForWindowExposed(&Window))
+            qFatal("not exposed");
+    }
+
+    void Run() { RunMeasurement(View); }
+    QStringList TableTexts() const
+    {
+        QStringList texts;
+        for (const QLabel *label : Table)
+            texts << label->text();
+        return texts;
+    }
+
+    FakeSerialLibrary Library;
+    QWidget Window;
+    PlotSurface *Plot = new PlotSurface(&Window);
+    std::array<QLabel *, TableCells> Table{};
+    QLabel *Readout = new QLabel(QStringLiteral("L25"), &Window);
+    SampleBuffer Samples{};
+    double Total = 0;
+    float Average = 0;
+    QList<GiveUpReason> GaveUp;
+    MeasurementView View{Library, *Plot, Table, *Readout, Samples, Total, Average,
+                         [this](GiveUpReason reason) { GaveUp << reason; }, Library.Clock(), Frame};
 };
 
-// Records the text Label25 had each time it was painted.
+// Records, for each paint of a label, the clock and the text it showed.
 class PaintWatch : public QObject
 {
 public:
-    explicit PaintWatch(QLabel *label) : Label(label) { label->installEventFilter(this); }
-    QStringList Painted;
+    PaintWatch(QLabel *label, const FakeSerialLibrary &library)
+        : Label(label), Library(library)
+    {
+        label->installEventFilter(this);
+    }
+    QList<QPair<qint64, QString>> Painted;
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
         if (object == Label && event->type() == QEvent::Paint)
-            Painted << Label->text();
+            Painted << qMakePair(Library.Now, Label->text());
         return false;
     }
 
 private:
     QLabel *Label;
+    const FakeSerialLibrary &Library;
 };
 
 } // namespace
@@ -60,253 +96,245 @@ private slots:
     void meanIsHeldInSinglePrecision();
     void lastSlotsAreInNeitherTableNorMean();
     void secondRunKeepsTheFirstTableUntilItsResults();
-    void readingsAppearOnScreenAsTheyArrive();
     void rejectionsCountOnlyInARow();
     void givesUpAfterTenRejections_data();
     void givesUpAfterTenRejections();
-    void slowRunShowsTheBusyCursor();
-    void fastRunLeavesTheCursorAlone();
-    void startDuringARunMakesOneMoreRun();
-    void closeDuringARunWaitsForIt();
+    void busyCursorOnlyOnceARunHasHeldTheWindow_data();
+    void busyCursorOnlyOnceARunHasHeldTheWindow();
+    void screenFollowsAtTheDisplaysPace_data();
+    void screenFollowsAtTheDisplaysPace();
 };
 
 void MeasurementTest::everyExchangeIsTheSameFourCalls()
 {
-    Bench bench;
-    bench.Library.Readings = {0, -1};
-    bench.Run();
-    QCOMPARE(bench.Library.Calls, Exchanges(34));
+    RunFixture run;
+    run.Library.Readings = {0, -1};
+    run.Run();
+    QCOMPARE(run.Library.Calls, Exchanges(34));
 }
 
 void MeasurementTest::acceptsThirtyTwoReadingsInEveryFifthSlot()
 {
-    Bench bench;
-    bench.Window.Samples.fill(-7); // marks slots that the run must leave alone
+    RunFixture run;
+    run.Samples.fill(-7); // marks slots that the run must leave alone
     for (int i = 1; i <= 32; ++i)
-        bench.Library.Readings.push_back(std::int16_t(i * 7));
-    bench.Run();
-    QCOMPARE(bench.Library.Exchanges, 32);
+        run.Library.Readings.push_back(std::int16_t(i * 7));
+    run.Run();
+    QCOMPARE(run.Library.Exchanges, 32);
     for (int s = 0; s <= 1000; ++s) {
         const bool written = s >= 1 && s <= 156 && (s - 1) % 5 == 0;
-        QCOMPARE(bench.Window.Samples[std::size_t(s)],
-                 std::int16_t(written ? ((s - 1) / 5 + 1) * 7 : -7));
+        QCOMPARE(run.Samples[std::size_t(s)], std::int16_t(written ? ((s - 1) / 5 + 1) * 7 : -7));
     }
 }
 
 void MeasurementTest::rejectedReadingIsStoredShownAndAskedAgain()
 {
-    Bench bench;
-    bench.Library.Readings = {255, 0, 100};
-    QString label25AtThirdExchange;
-    bench.Library.OnRead = [&](int exchange) {
+    RunFixture run;
+    run.Library.Readings = {255, 0, 100};
+    QString readoutAtThirdExchange;
+    run.Library.OnRead = [&](int exchange) {
         if (exchange == 3)
-            label25AtThirdExchange = bench.Window.Label(25)->text();
+            readoutAtThirdExchange = run.Readout->text();
     };
-    bench.Run();
-    QCOMPARE(bench.Library.Exchanges, 33);
-    QCOMPARE(label25AtThirdExchange, QStringLiteral("0.000"));
-    QCOMPARE(bench.Window.Samples[1], std::int16_t(255));
-    QCOMPARE(bench.Window.Samples[6], std::int16_t(100));
-    QCOMPARE(bench.Window.Label(1)->text(), QStringLiteral("5.083"));
-    QCOMPARE(bench.Window.Label(2)->text(), ToVolts(100));
+    run.Run();
+    QCOMPARE(run.Library.Exchanges, 33);
+    QCOMPARE(readoutAtThirdExchange, QStringLiteral("0.000"));
+    QCOMPARE(run.Samples[1], std::int16_t(255));
+    QCOMPARE(run.Samples[6], std::int16_t(100));
+    QCOMPARE(run.Table[0]->text(), QStringLiteral("5.083"));
+    QCOMPARE(run.Table[1]->text(), ToVolts(100));
 }
 
 void MeasurementTest::fullScaleShowsEverywhere()
 {
-    Bench bench;
-    bench.Library.Repeat = 255;
-    bench.Run();
-    for (int k = 1; k <= 25; ++k)
-        QCOMPARE(bench.Window.Label(k)->text(), QStringLiteral("5.083"));
+    RunFixture run;
+    run.Library.Repeat = 255;
+    run.Run();
+    QCOMPARE(run.TableTexts(), QStringList(24, QStringLiteral("5.083")));
+    QCOMPARE(run.Readout->text(), QStringLiteral("5.083"));
 }
 
 void MeasurementTest::meanIsHeldInSinglePrecision()
 {
-    Bench bench;
-    // Sum 1 + 2 + ... + 24 + 1 = 301; 301 / 24 = 12.541666... has no exact float.
+    RunFixture run;
+    // Sum 2 + 2 + 3 + ... + 24 = 301; 301 / 24 = 12.541666... has no exact float.
     for (int i = 1; i <= 24; ++i)
-        bench.Library.Readings.push_back(std::int16_t(i));
-    bench.Library.Repeat = 1;
-    bench.Library.Readings.front() = 2;
-    bench.Run();
+        run.Library.Readings.push_back(std::int16_t(i));
+    run.Library.Repeat = 1;
+    run.Library.Readings.front() = 2;
+    run.Run();
     const double mean = 301.0 / 24;
-    QCOMPARE(bench.Window.Total, mean);
-    QCOMPARE(bench.Window.Average, float(mean));
-    QVERIFY(double(bench.Window.Average) != mean);
-    QCOMPARE(bench.Window.Label(25)->text(), FormatVolts(double(float(mean)) * 5.083 / 255));
-    QCOMPARE(bench.Window.Label(25)->text(), QStringLiteral("0.250"));
+    QCOMPARE(run.Total, mean);
+    QCOMPARE(run.Average, float(mean));
+    QVERIFY(double(run.Average) != mean);
+    QCOMPARE(run.Readout->text(), FormatVolts(double(float(mean)) * 5.083 / 255));
+    QCOMPARE(run.Readout->text(), QStringLiteral("0.250"));
 }
 
 void MeasurementTest::lastSlotsAreInNeitherTableNorMean()
 {
-    Bench bench;
+    RunFixture run;
     for (int i = 0; i < 24; ++i)
-        bench.Library.Readings.push_back(10);
-    bench.Library.Repeat = 255; // slots 121 .. 156
-    bench.Run();
-    QCOMPARE(bench.Window.Samples[121], std::int16_t(255));
-    QCOMPARE(bench.Table(), QStringList(24, ToVolts(10)));
-    QCOMPARE(bench.Window.Label(25)->text(), ToVolts(10));
+        run.Library.Readings.push_back(10);
+    run.Library.Repeat = 255; // slots 121 .. 156
+    run.Run();
+    QCOMPARE(run.Samples[121], std::int16_t(255));
+    QCOMPARE(run.TableTexts(), QStringList(24, ToVolts(10)));
+    QCOMPARE(run.Readout->text(), ToVolts(10));
 }
 
 void MeasurementTest::secondRunKeepsTheFirstTableUntilItsResults()
 {
-    Bench bench;
-    bench.Library.Repeat = 50;
-    bench.Run();
-    const QStringList first = bench.Table();
+    RunFixture run;
+    run.Library.Repeat = 50;
+    run.Run();
+    const QStringList first = run.TableTexts();
     QCOMPARE(first, QStringList(24, ToVolts(50)));
 
-    bench.Library.Repeat = 200;
+    run.Library.Repeat = 200;
     QList<QStringList> tablesDuringRun;
-    bench.Library.OnRead = [&](int) { tablesDuringRun << bench.Table(); };
-    bench.Run();
+    run.Library.OnRead = [&](int) { tablesDuringRun << run.TableTexts(); };
+    run.Run();
     QCOMPARE(tablesDuringRun.size(), 32);
     for (const QStringList &table : tablesDuringRun)
         QCOMPARE(table, first);
-    QCOMPARE(bench.Table(), QStringList(24, ToVolts(200)));
-}
-
-void MeasurementTest::readingsAppearOnScreenAsTheyArrive()
-{
-    Bench bench;
-    QApplication::processEvents();
-    PaintWatch watch(bench.Window.Label(25));
-    bench.Library.Readings = {30, 0, 60, 90};
-    QStringList paintedBeforeExchange;
-    bench.Library.OnRead = [&](int exchange) {
-        if (exchange >= 2 && exchange <= 4)
-            paintedBeforeExchange << watch.Painted.value(watch.Painted.size() - 1);
-    };
-    bench.Run();
-    // Each exchange's reading was on screen before the next one was asked.
-    QCOMPARE(paintedBeforeExchange, (QStringList{ToVolts(30), ToVolts(0), ToVolts(60)}));
+    QCOMPARE(run.TableTexts(), QStringList(24, ToVolts(200)));
 }
 
 void MeasurementTest::rejectionsCountOnlyInARow()
 {
-    Bench bench;
+    RunFixture run;
     for (int slot = 0; slot < 32; ++slot) {
         for (int i = 0; i < MaxRejectedReadings - 1; ++i)
-            bench.Library.Readings.push_back(slot % 2 ? 0 : -1);
-        bench.Library.Readings.push_back(42);
+            run.Library.Readings.push_back(slot % 2 ? 0 : -1);
+        run.Library.Readings.push_back(42);
     }
-    bench.Run();
-    QCOMPARE(bench.Library.Exchanges, 32 * MaxRejectedReadings);
-    QVERIFY(bench.Messages.Prompts.isEmpty());
-    QCOMPARE(bench.Table(), QStringList(24, ToVolts(42)));
+    run.Run();
+    QCOMPARE(run.Library.Exchanges, 32 * MaxRejectedReadings);
+    QVERIFY(run.GaveUp.isEmpty());
+    QCOMPARE(run.TableTexts(), QStringList(24, ToVolts(42)));
 }
 
 void MeasurementTest::givesUpAfterTenRejections_data()
 {
     QTest::addColumn<int>("rejected");
     QTest::addColumn<int>("acceptedFirst");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("nothing comes") << -1 << 0 << "No answer from the device";
-    QTest::newRow("device reads zero") << 0 << 0 << "The device reads 0 V";
-    QTest::newRow("fails after five readings") << -1 << 5 << "No answer from the device";
-    QTest::newRow("zeros after five readings") << 0 << 5 << "The device reads 0 V";
+    QTest::addColumn<int>("reason");
+    const int noAnswer = int(GiveUpReason::NoAnswer);
+    const int zero = int(GiveUpReason::ReadsZero);
+    QTest::newRow("nothing comes") << -1 << 0 << noAnswer;
+    QTest::newRow("device reads zero") << 0 << 0 << zero;
+    QTest::newRow("fails after five readings") << -1 << 5 << noAnswer;
+    QTest::newRow("zeros after five readings") << 0 << 5 << zero;
 }
 
 void MeasurementTest::givesUpAfterTenRejections()
 {
     QFETCH(int, rejected);
     QFETCH(int, acceptedFirst);
-    QFETCH(QString, message);
-    Bench bench;
-    bench.Library.Repeat = 77;
-    bench.Run(); // a complete run whose table must survive
-    const QStringList table = bench.Table();
+    QFETCH(int, reason);
+    RunFixture run;
+    run.Library.Repeat = 77;
+    run.Run(); // a complete run whose table must survive
+    const QStringList table = run.TableTexts();
 
-    QTest::mouseClick(bench.Window.Command2, Qt::LeftButton);
-    QVERIFY(bench.Window.Timer1->isActive());
-    bench.Library.Exchanges = 0;
-    bench.Library.Readings.assign(std::size_t(acceptedFirst), 99);
-    bench.Library.Repeat = std::int16_t(rejected);
-    bool timerStoppedBeforeMessage = false;
-    bench.Messages.OnShow = [&](const QString &) {
-        timerStoppedBeforeMessage = !bench.Window.Timer1->isActive();
-    };
-    bench.Run();
+    run.Library.Exchanges = 0;
+    run.Library.Readings.assign(std::size_t(acceptedFirst), 99);
+    run.Library.Repeat = std::int16_t(rejected);
+    run.Run();
 
-    QCOMPARE(bench.Library.Exchanges, acceptedFirst + MaxRejectedReadings);
-    QCOMPARE(bench.Messages.Prompts, QStringList{message});
-    QVERIFY(timerStoppedBeforeMessage);
-    QVERIFY(!bench.Window.Timer1->isActive());
-    QCOMPARE(bench.Table(), table);
-    QCOMPARE(bench.Window.Label(25)->text(), ToVolts(std::int16_t(rejected)));
-
-    // Auto starts the repeat again.
-    QTest::mouseClick(bench.Window.Command2, Qt::LeftButton);
-    QVERIFY(bench.Window.Timer1->isActive());
+    QCOMPARE(run.Library.Exchanges, acceptedFirst + MaxRejectedReadings);
+    QCOMPARE(run.GaveUp, QList<GiveUpReason>{GiveUpReason(reason)});
+    QCOMPARE(run.TableTexts(), table);
+    QCOMPARE(run.Readout->text(), ToVolts(std::int16_t(rejected)));
 }
 
-void MeasurementTest::slowRunShowsTheBusyCursor()
+void MeasurementTest::busyCursorOnlyOnceARunHasHeldTheWindow_data()
 {
-    Bench bench;
-    bench.Library.SlowDelays = 6;
-    bench.Library.SlowMilliseconds = 60;
+    QTest::addColumn<int>("slowDelays");
+    QTest::addColumn<int>("slowMs");
+    QTest::addColumn<int>("rejected");
+    QTest::newRow("six slow exchanges") << 6 << 60 << 128;
+    QTest::newRow("fast run") << 0 << 0 << 128;
+    QTest::newRow("fast give-up") << 0 << 0 << -1;
+    QTest::newRow("silent device, 200 ms each") << 1000 << 200 << -1;
+}
+
+void MeasurementTest::busyCursorOnlyOnceARunHasHeldTheWindow()
+{
+    QFETCH(int, slowDelays);
+    QFETCH(int, slowMs);
+    QFETCH(int, rejected);
+    RunFixture run;
+    run.Library.SlowDelays = slowDelays;
+    run.Library.SlowMilliseconds = slowMs;
+    run.Library.Repeat = std::int16_t(rejected);
+    const qint64 start = run.Library.Now;
     QList<bool> busy;
-    QList<qint64> at;
-    QElapsedTimer clock;
-    bench.Library.OnRead = [&](int) {
-        at << clock.elapsed();
-        busy << (QApplication::overrideCursor() != nullptr);
+    QList<qint64> heldAt;
+    run.Library.OnRead = [&](int) {
+        heldAt << run.Library.Now - start;
+        busy << (QGuiApplication::overrideCursor() != nullptr);
     };
-    clock.start();
-    bench.Run();
-    QVERIFY(QApplication::overrideCursor() == nullptr); // gone with the run
-    for (qsizetype i = 1; i < busy.size(); ++i) {
-        // What READBYTE sees is what the exchange before it left.
-        if (at[i - 1] > BusyAfterMilliseconds + 20)
-            QVERIFY2(busy[i], qPrintable(QString::number(at[i - 1])));
-        if (at[i - 1] < BusyAfterMilliseconds - 20)
-            QVERIFY2(!busy[i], qPrintable(QString::number(at[i - 1])));
+    run.Run();
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr); // gone with the run
+    // What READBYTE sees is what the exchange before it left.
+    for (qsizetype i = 1; i < busy.size(); ++i)
+        QVERIFY2(busy[i] == (heldAt[i - 1] > BusyAfterMilliseconds),
+                 qPrintable(QStringLiteral("exchange %1 at %2 ms").arg(i + 1).arg(heldAt[i - 1])));
+}
+
+void MeasurementTest::screenFollowsAtTheDisplaysPace_data()
+{
+    QTest::addColumn<int>("exchangeMs");
+    QTest::addColumn<int>("rejected"); // readings after the first five, or 128 for none
+    QTest::newRow("readings faster than frames") << 3 << 128;
+    QTest::newRow("readings slower than frames") << 40 << 128;
+    QTest::newRow("give-up") << 3 << -1;
+}
+
+void MeasurementTest::screenFollowsAtTheDisplaysPace()
+{
+    QFETCH(int, exchangeMs);
+    QFETCH(int, rejected);
+    RunFixture run;
+    run.Library.ExchangeMilliseconds = exchangeMs;
+    run.Library.Readings = {11, 22, 33, 44, 55};
+    run.Library.Repeat = std::int16_t(rejected);
+    auto reading = [&](int exchange) {
+        return exchange <= 5 ? std::int16_t(11 * exchange) : std::int16_t(rejected);
+    };
+    QApplication::processEvents(); // the first show's paints
+    PaintWatch watch(run.Readout, run.Library);
+    QList<qint64> arrivals; // when each reading came in
+    run.Library.OnRead = [&](int exchange) {
+        if (exchange == 1)
+            return;
+        // The reading before is in the readout the moment it came in.
+        QCOMPARE(run.Readout->text(), ToVolts(reading(exchange - 1)));
+        arrivals << run.Library.Now - exchangeMs;
+    };
+    run.Run();
+
+    // At most one paint a frame during the run (the last one is the catch-up).
+    for (qsizetype i = 1; i + 1 < watch.Painted.size(); ++i)
+        QVERIFY2(watch.Painted[i].first - watch.Painted[i - 1].first >= RunFixture::Frame,
+                 qPrintable(QStringLiteral("paints at %1 and %2 ms")
+                                .arg(watch.Painted[i - 1].first)
+                                .arg(watch.Painted[i].first)));
+    // Every reading reaches the screen within a frame, or with the next
+    // reading when that one takes longer.
+    const qint64 allowed = std::max<qint64>(RunFixture::Frame, exchangeMs);
+    for (const qint64 at : arrivals) {
+        bool shown = false;
+        for (const auto &paint : watch.Painted)
+            shown = shown || (paint.first >= at && paint.first <= at + allowed);
+        QVERIFY2(shown, qPrintable(QStringLiteral("reading at %1 ms never painted").arg(at)));
     }
-    QVERIFY(busy.last());
-}
-
-void MeasurementTest::fastRunLeavesTheCursorAlone()
-{
-    Bench bench;
-    int busyExchanges = 0;
-    bench.Library.OnRead = [&](int) {
-        busyExchanges += QApplication::overrideCursor() != nullptr ? 1 : 0;
-    };
-    bench.Run();
-    bench.Library.Repeat = -1; // and a give-up without waiting
-    bench.Run();
-    QCOMPARE(busyExchanges, 0);
-    QVERIFY(QApplication::overrideCursor() == nullptr);
-}
-
-void MeasurementTest::startDuringARunMakesOneMoreRun()
-{
-    Bench bench;
-    bench.Library.OnRead = [&](int exchange) {
-        if (exchange == 5) // a click that comes in while the run is busy
-            QMetaObject::invokeMethod(bench.Window.Command1, &QPushButton::click,
-                                      Qt::QueuedConnection);
-    };
-    bench.Run();
-    QCOMPARE(bench.Library.Exchanges, 32);
-    QTRY_COMPARE(bench.Library.Exchanges, 64);
-    QCOMPARE(bench.Library.Calls, Exchanges(64)); // one after the other, never interleaved
-}
-
-void MeasurementTest::closeDuringARunWaitsForIt()
-{
-    Bench bench;
-    bench.Library.OnRead = [&](int exchange) {
-        if (exchange == 3)
-            QMetaObject::invokeMethod(&bench.Window, &QWidget::close, Qt::QueuedConnection);
-    };
-    bench.Run();
-    QVERIFY(bench.Window.isVisible());
-    QTRY_VERIFY(!bench.Window.isVisible());
-    QCOMPARE(bench.Library.Calls.size(), 32 * 4 + 1);
-    QCOMPARE(bench.Library.Calls.last(), QStringLiteral("CLOSECOM"));
-    QCOMPARE(bench.Window.Label(1)->text(), ToVolts(128)); // the run had finished
+    // Up to date the moment the run ends or gives up.
+    QVERIFY(!watch.Painted.isEmpty());
+    QCOMPARE(watch.Painted.last().second, run.Readout->text());
+    QCOMPARE(watch.Painted.last().first, run.Library.Now);
 }
 
 QTEST_MAIN(MeasurementTest)

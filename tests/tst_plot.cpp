@@ -1,9 +1,8 @@
-// The plot, checked by its pixels.
-#include "app/vantrel.h"
+// The plot, checked by its pixels. Expectations come from the picture
+// itself (lines found by scanning, bars counted), not from the plot's own
+// mapping of units to pixels.
 #include "measure/plot.h"
 #include "measure/plotsurface.h"
-#include "support/fakeseriallibrary.h"
-#include "support/messagelog.h"
 
 #include <QTest>
 
@@ -12,20 +11,44 @@ namespace {
 const QColor Green(0, 255, 0);
 const QColor White(Qt::white);
 
-// Plot units fill the whole area: x = 500 lands on the last pixel column and
-// y = 260 on the last row.
-int Column(const QImage &image, double x)
+// Where along a scan the picture is not white, and in which colour.
+struct Mark
 {
-    return qRound(x * (image.width() - 1) / 500.0);
-}
-int Row(const QImage &image, double y)
+    int at;
+    QColor colour;
+};
+
+QList<Mark> ScanRow(const QImage &image, int y)
 {
-    return qRound(y * (image.height() - 1) / 260.0);
+    QList<Mark> marks;
+    for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) != White)
+            marks.push_back({x, image.pixelColor(x, y)});
+    return marks;
 }
 
-QColor At(const QImage &image, double x, double y)
+QList<Mark> ScanColumn(const QImage &image, int x)
 {
-    return image.pixelColor(Column(image, x), Row(image, y));
+    QList<Mark> marks;
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixelColor(x, y) != White)
+            marks.push_back({y, image.pixelColor(x, y)});
+    return marks;
+}
+
+QList<int> Where(const QList<Mark> &marks, const QColor &colour)
+{
+    QList<int> at;
+    for (const Mark &m : marks)
+        if (m.colour == colour)
+            at << m.at;
+    return at;
+}
+
+// `got` is within a pixel of `fraction` of the way along `pixels`.
+bool Near(int got, double fraction, int pixels)
+{
+    return std::abs(got - fraction * (pixels - 1)) <= 1.0;
 }
 
 } // namespace
@@ -37,132 +60,136 @@ class PlotTest : public QObject
 private slots:
     void init();
     void cleanup();
-    void gridLinesHaveTheirColoursAndOrder();
-    void gridSpansTheWholeArea();
-    void barsRunFromTheirBase_data();
-    void barsRunFromTheirBase();
+    void gridLinesAreWhereAndWhatTheyShouldBe();
+    void laterGridLinesLieOverEarlierOnes();
+    void barsStandAtTheirSlotsFromTheirBase();
     void barsOutsideTheAreaAreClipped();
     void pictureSurvivesHidingAndShowing();
 
 private:
-    FakeSerialLibrary *Library = nullptr;
-    MessageLog *Messages = nullptr;
-    Vantrel *Window = nullptr;
     PlotSurface *Plot = nullptr;
     QColor Foreground;
 };
 
 void PlotTest::init()
 {
-    Library = new FakeSerialLibrary;
-    Messages = new MessageLog;
-    Window = new Vantrel(*Library, Messages->Function());
-    Window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Window));
-    Plot = Window->Picture1;
-    Foreground = Plot->palette().color(QPalette::ButtonText);
+    Plot = new PlotSurface(nullptr);
+    Plot->resize(137, 297); // Picture1's size in logical pixels
+    Plot->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Plot));
+    Foreground = Plot->ForegroundColour();
     QVERIFY(Foreground != Green && Foreground != White);
-    DrawGrid(*Plot);
 }
 
 void PlotTest::cleanup()
 {
-    delete Window;
-    delete Messages;
-    delete Library;
+    delete Plot;
 }
 
-void PlotTest::gridLinesHaveTheirColoursAndOrder()
+void PlotTest::gridLinesAreWhereAndWhatTheyShouldBe()
 {
+    DrawGrid(*Plot);
     const QImage &p = Plot->Picture();
     QCOMPARE(p.size(), Plot->size() * Plot->devicePixelRatio());
-    // Verticals, seen above y = 10 where no horizontal lies.
+
+    // Across the top, above every horizontal: 21 one-pixel verticals, from
+    // the first column to the last, the four foreground ones at quarters.
+    const QList<Mark> across = ScanRow(p, 1);
+    QCOMPARE(across.size(), 21);
+    QCOMPARE(across.first().at, 0);
+    QCOMPARE(across.first().colour, Green);
+    QCOMPARE(across.last().at, p.width() - 1);
+    const QList<int> quarters = Where(across, Foreground);
+    QCOMPARE(quarters.size(), 4);
+    for (int k = 1; k <= 4; ++k)
+        QVERIFY2(Near(quarters[k - 1], k / 4.0, p.width()), qPrintable(QString::number(quarters[k - 1])));
     for (int k = 0; k <= 20; ++k)
-        QCOMPARE(At(p, 25 * k, 5), k % 5 == 0 && k > 0 ? Foreground : Green);
-    QCOMPARE(At(p, 12, 5), White);
-    QCOMPARE(At(p, 490, 5), White);
-    // Horizontals, seen between the verticals at x = 0 and 25.
-    for (int k = 1; k <= 10; ++k) {
-        const int y = 25 * k + 10;
-        QCOMPARE(At(p, 12, y), y == 135 || y == 260 ? Foreground : Green);
-    }
-    QCOMPARE(At(p, 12, 10), Foreground);
-    QCOMPARE(At(p, 12, 22), White);
-    // Later lines lie over earlier ones: green horizontals over foreground
-    // verticals, foreground horizontals over green verticals.
-    QCOMPARE(At(p, 125, 35), Green);
-    QCOMPARE(At(p, 375, 85), Green);
-    QCOMPARE(At(p, 25, 135), Foreground);
-    QCOMPARE(At(p, 0, 10), Foreground);
+        QVERIFY(Near(across[k].at, k / 20.0, p.width()));
+
+    // Down the middle of the first field: nothing above y = 10, then a
+    // horizontal every 25 units to the last row (y = 135 and 260 are green
+    // lines under foreground ones), foreground at y = 10, 135 and 260.
+    const QList<Mark> down = ScanColumn(p, (across[0].at + across[1].at) / 2);
+    QCOMPARE(down.size(), 11);
+    QCOMPARE(down.last().at, p.height() - 1);
+    const QList<int> strong = Where(down, Foreground);
+    QCOMPARE(strong.size(), 3);
+    QVERIFY(Near(strong[0], 10 / 260.0, p.height()));
+    QVERIFY(Near(strong[1], 135 / 260.0, p.height()));
+    QCOMPARE(strong[2], p.height() - 1);
+    for (int k = 0; k <= 10; ++k)
+        QVERIFY(Near(down[k].at, (25 * k + 10) / 260.0, p.height()));
 }
 
-void PlotTest::gridSpansTheWholeArea()
+void PlotTest::laterGridLinesLieOverEarlierOnes()
 {
+    DrawGrid(*Plot);
     const QImage &p = Plot->Picture();
-    const int right = p.width() - 1;
-    const int bottom = p.height() - 1;
-    QCOMPARE(p.pixelColor(right, Row(p, 5)), Foreground);    // x = 500
-    QCOMPARE(p.pixelColor(Column(p, 12), bottom), Foreground); // y = 260
-    QCOMPARE(p.pixelColor(0, Row(p, 5)), Green);              // x = 0
-    QCOMPARE(p.pixelColor(Column(p, 12), 0), White);          // nothing at y = 0
-    // One pixel wide: beside a line is background.
-    QCOMPARE(p.pixelColor(Column(p, 250) + 1, Row(p, 5)), White);
-    QCOMPARE(p.pixelColor(Column(p, 250) - 1, Row(p, 5)), White);
-    QCOMPARE(p.pixelColor(Column(p, 12), Row(p, 135) + 1), White);
+    const QList<Mark> across = ScanRow(p, 1);
+    const QList<Mark> down = ScanColumn(p, (across[0].at + across[1].at) / 2);
+    const int foregroundColumn = Where(across, Foreground).first();
+    const int greenColumn = across[1].at;
+    const int greenRow = down[1].at;
+    const int foregroundRow = Where(down, Foreground)[1];
+    QCOMPARE(p.pixelColor(foregroundColumn, greenRow), Green);       // green horizontal over
+    QCOMPARE(p.pixelColor(greenColumn, foregroundRow), Foreground);  // foreground horizontal over
 }
 
-void PlotTest::barsRunFromTheirBase_data()
+void PlotTest::barsStandAtTheirSlotsFromTheirBase()
 {
-    QTest::addColumn<int>("slot");
-    QTest::addColumn<int>("reading");
-    QTest::addColumn<int>("base");
-    QTest::newRow("result bar, base 260") << 6 << 100 << 260;
-    QTest::newRow("acquisition bar, base 200") << 6 << 100 << 200;
-    QTest::newRow("full scale, base 260") << 156 << 255 << 260;
-    QTest::newRow("low reading runs downward") << 11 << 4 << 260;
-}
-
-void PlotTest::barsRunFromTheirBase()
-{
-    QFETCH(int, slot);
-    QFETCH(int, reading);
-    QFETCH(int, base);
-    const QImage before = Plot->Picture().copy();
-    DrawBar(*Plot, slot, reading, base);
+    Plot->Clear();
+    for (int slot = 1; slot < 160; slot += 5)
+        DrawBar(*Plot, slot, 100, slot < 80 ? ResultBase : AcquisitionBase);
+    DrawBar(*Plot, 161, 4, ResultBase); // a low reading runs downward from 250
     const QImage &p = Plot->Picture();
-    const int column = Column(p, slot);
-    const int from = Row(p, 250);
-    const int to = Row(p, base - reading);
-    for (int row = 0; row < p.height(); ++row) {
-        const bool onBar = row >= std::min(from, to) && row <= std::max(from, to);
-        QCOMPARE(p.pixelColor(column, row), onBar ? Foreground : before.pixelColor(column, row));
+
+    // 33 bars, one column each, in the left third.
+    const int middle = int(0.8 * (p.height() - 1)); // y = 208: every bar crosses it
+    const QList<Mark> bars = ScanRow(p, middle);
+    QCOMPARE(bars.size(), 32);
+    QVERIFY(Near(bars.first().at, 1 / 500.0, p.width()));
+    QVERIFY(bars.last().at < p.width() / 3);
+    for (qsizetype i = 0; i < bars.size(); ++i) {
+        const Mark &bar = bars[i];
+        QCOMPARE(bar.colour, Foreground);
+        const QList<Mark> column = ScanColumn(p, bar.at);
+        const int slot = 1 + 5 * int(i);
+        const double top = (slot < 80 ? ResultBase : AcquisitionBase) - 100;
+        QVERIFY2(Near(column.first().at, top / 260.0, p.height()),
+                 qPrintable(QStringLiteral("bar at column %1 starts at row %2").arg(bar.at).arg(column.first().at)));
+        QVERIFY(Near(column.last().at, 250 / 260.0, p.height()));
+        QCOMPARE(column.size(), column.last().at - column.first().at + 1); // unbroken
     }
-    // Nothing else changed.
-    for (int x = 0; x < p.width(); ++x)
-        if (x != column)
-            for (int y = 0; y < p.height(); y += 7)
-                QCOMPARE(p.pixelColor(x, y), before.pixelColor(x, y));
+    const QList<Mark> belowAll = ScanRow(p, int(253 / 260.0 * (p.height() - 1)));
+    QCOMPARE(belowAll.size(), 1);
+    const QList<Mark> low = ScanColumn(p, belowAll.first().at);
+    QVERIFY(Near(low.first().at, 250 / 260.0, p.height()));
+    QVERIFY(Near(low.last().at, 256 / 260.0, p.height()));
 }
 
 void PlotTest::barsOutsideTheAreaAreClipped()
 {
-    DrawBar(*Plot, 156, 255, 200); // ends at y = -55
+    Plot->Clear();
+    DrawBar(*Plot, 156, 255, AcquisitionBase); // ends at y = -55
     const QImage &p = Plot->Picture();
-    QCOMPARE(p.pixelColor(Column(p, 156), 0), Foreground);
-    QCOMPARE(p.pixelColor(Column(p, 156), Row(p, 250)), Foreground);
+    const QList<Mark> bar = ScanRow(p, 0);
+    QCOMPARE(bar.size(), 1);
+    QCOMPARE(ScanColumn(p, bar.first().at).size(),
+             ScanColumn(p, bar.first().at).last().at + 1); // from the top row down
 }
 
 void PlotTest::pictureSurvivesHidingAndShowing()
 {
+    DrawGrid(*Plot);
     for (int slot = 1; slot < 160; slot += 5)
-        DrawBar(*Plot, slot, slot, 200);
+        DrawBar(*Plot, slot, slot, AcquisitionBase);
     QApplication::processEvents();
     const QImage drawn = Plot->Picture().convertToFormat(QImage::Format_RGB32);
-    Window->showMinimized();
-    Window->hide();
+    Plot->showMinimized();
+    Plot->hide();
     QApplication::processEvents();
-    Window->showNormal();
-    QVERIFY(QTest::qWaitForWindowExposed(Window));
+    Plot->showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(Plot));
     const QImage shown = Plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown, drawn);
 }

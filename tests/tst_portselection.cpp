@@ -1,9 +1,9 @@
-// Port selection: every situation of the port state table, against a fake
-// library that records its calls, through the real window.
+// Port selection through its view: every situation of the port state table,
+// against a fake library that records its calls, with the window's two port
+// boxes wired as the window wires them, and no window.
 #include "app/portbox.h"
-#include "app/vantrel.h"
+#include "link/portselection.h"
 #include "support/fakeseriallibrary.h"
-#include "support/messagelog.h"
 
 #include <QTest>
 
@@ -19,6 +19,30 @@ int BoxState(const QCheckBox *box)
     default: return 0;
     }
 }
+
+// The two boxes and the view, wired as the window wires them: a box's new
+// state runs SelectPort before the call that set it returns.
+struct Ports
+{
+    Ports()
+    {
+        Check1.setCheckState(Qt::Checked);
+        for (PortBox *box : {&Check1, &Check2})
+            QObject::connect(box, BoxStateChanged, box,
+                             [this, box] { SelectPort(View, *box); });
+    }
+
+    FakeSerialLibrary Library;
+    PortBox Check1{QStringLiteral("COM4"), nullptr};
+    PortBox Check2{QStringLiteral("COM3"), nullptr};
+    QStringList Prompts;
+    QList<QList<LinkStatus>> Tried;
+    PortSelectionView View{Library, Check1, Check2,
+                           [this](const QString &prompt, const QList<LinkStatus> &tried) {
+                               Prompts << prompt;
+                               Tried << tried;
+                           }};
+};
 
 } // namespace
 
@@ -105,32 +129,32 @@ void PortSelectionTest::stateTable()
     QFETCH(int, check2);
     QFETCH(QStringList, messages);
 
-    FakeSerialLibrary library;
-    library.Failing = QSet<QString>(failing.begin(), failing.end());
-    MessageLog log;
-    bool shown = false;
-    Vantrel window(library, log.Function());
-    // The start-up message comes before the window is shown.
-    log.OnShow = [&](const QString &) { shown = shown || window.isVisible(); };
-    window.Load();
-    QVERIFY(!shown);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-
+    Ports ports;
+    ports.Library.Failing = QSet<QString>(failing.begin(), failing.end());
+    OpenStartupPort(ports.View);
     for (const QString &action : actions) {
         if (action == QLatin1String("click1"))
-            QTest::mouseClick(window.Check1, Qt::LeftButton);
+            ports.Check1.click();
         else if (action == QLatin1String("click2"))
-            QTest::mouseClick(window.Check2, Qt::LeftButton);
+            ports.Check2.click();
         else if (action == QLatin1String("close"))
-            QVERIFY(window.close());
+            ClosePort(ports.View);
     }
 
-    QCOMPARE(library.Calls, calls);
-    QCOMPARE(library.OpenPort, openPort);
-    QCOMPARE(BoxState(window.Check1), check1);
-    QCOMPARE(BoxState(window.Check2), check2);
-    QCOMPARE(log.Prompts, messages);
+    QCOMPARE(ports.Library.Calls, calls);
+    QCOMPARE(ports.Library.OpenPort, openPort);
+    QCOMPARE(BoxState(&ports.Check1), check1);
+    QCOMPARE(BoxState(&ports.Check2), check2);
+    QCOMPARE(ports.Prompts, messages);
+    // Each failure tells what the library said of every port it tried.
+    for (qsizetype i = 0; i < ports.Prompts.size(); ++i) {
+        const bool startUp = ports.Prompts[i] == QLatin1String("COM Interface Error");
+        QCOMPARE(ports.Tried[i].size(), startUp ? 2 : 1);
+        for (const LinkStatus &tried : ports.Tried[i]) {
+            QVERIFY(failing.contains(tried.settings));
+            QCOMPARE(tried.problem, LinkProblem::NoDevice);
+        }
+    }
 }
 
 QTEST_MAIN(PortSelectionTest)

@@ -2,9 +2,13 @@
 #include "app/portbox.h"
 #include "app/vantrel.h"
 #include "measure/plotsurface.h"
-#include "support/shownwindow.h"
+#include "measure/volts.h"
+#include "support/windowfixture.h"
+
+#include <QAbstractEventDispatcher>
 
 #include <QAccessible>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -35,6 +39,10 @@ private slots:
     void autoEnablesTheTimerOnce();
     void boxClickNeverGivesIndeterminate();
     void ticksWaitWhileAPortMessageIsOpen();
+    void giveUpStopsAutoAndSaysWhy();
+    void startDuringARunMakesOneMoreRun();
+    void closeDuringARunWaitsForIt();
+    void closeStopsAutoBeforeThePort();
     void screenReadersCanNameEveryControl();
 };
 
@@ -71,20 +79,26 @@ void WindowTest::controlsSitAtTheirPlaces()
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(qreal, pointSize);
-    ShownWindow shown;
+    FakeStation shown;
     const auto *control = shown.Window.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), geometry);
     if (pointSize > 0) {
         QCOMPARE(control->font().pointSizeF(), pointSize);
         QVERIFY(control->font().bold());
-        QCOMPARE(control->font().families().value(0), QStringLiteral("MS Sans Serif"));
+        // The first family of the chain that this system has, resolved once.
+        const QStringList chain{"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans"};
+        QString expected = chain.first();
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            if (QFontDatabase::hasFamily(*it))
+                expected = *it;
+        QCOMPARE(control->font().family(), expected);
     }
 }
 
 void WindowTest::startsWithItsInitialTextsAndStates()
 {
-    ShownWindow shown;
+    FakeStation shown;
     Vantrel &w = shown.Window;
     QCOMPARE(w.windowTitle(), QStringLiteral("ADR7-250"));
     QCOMPARE(w.size(), QSize(10665 / 15, 6345 / 15));
@@ -108,7 +122,7 @@ void WindowTest::startsWithItsInitialTextsAndStates()
 
 void WindowTest::resizingMovesNothing()
 {
-    ShownWindow shown;
+    FakeStation shown;
     const QRect before = shown.Window.Label(25)->geometry();
     shown.Window.resize(400, 300);
     QCOMPARE(shown.Window.Label(25)->geometry(), before);
@@ -127,7 +141,7 @@ void WindowTest::readingTextsFitEveryLabel_data()
 void WindowTest::readingTextsFitEveryLabel()
 {
     QFETCH(int, label);
-    ShownWindow shown;
+    FakeStation shown;
     QLabel *cell = shown.Window.Label(label);
     const QFontMetrics metrics(cell->font());
     // The widest texts a cell can show; the text sits top-left in the cell.
@@ -146,7 +160,7 @@ void WindowTest::readingTextsFitEveryLabel()
 
 void WindowTest::tabOrderStartsAtThePlot()
 {
-    ShownWindow shown;
+    FakeStation shown;
     Vantrel &w = shown.Window;
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.Picture1));
@@ -159,7 +173,7 @@ void WindowTest::tabOrderStartsAtThePlot()
 
 void WindowTest::eventsReachTheirOperations()
 {
-    ShownWindow shown;
+    FakeStation shown;
     FakeSerialLibrary &library = shown.Library;
 
     QTest::mouseClick(shown.Window.Command1, Qt::LeftButton);
@@ -184,23 +198,29 @@ void WindowTest::eventsReachTheirOperations()
 
 void WindowTest::autoEnablesTheTimerOnce()
 {
-    ShownWindow shown;
+    FakeStation shown;
     QTimer *timer = shown.Window.Timer1;
     QTest::mouseClick(shown.Window.Command2, Qt::LeftButton);
     QVERIFY(timer->isActive());
-    QTest::qWait(200);
-    const int left = timer->remainingTime();
+    const int id = timer->timerId();
     QTest::mouseClick(shown.Window.Command2, Qt::LeftButton);
+    // The same one timer goes on at its interval: not a second one, and not
+    // the first one started again.
     QVERIFY(timer->isActive());
+    QCOMPARE(timer->timerId(), id);
     QCOMPARE(timer->interval(), 500);
-    // The countdown goes on from where it was, it does not start again.
-    QVERIFY2(timer->remainingTime() <= left, qPrintable(QString::number(timer->remainingTime())));
-    QTRY_VERIFY_WITH_TIMEOUT(shown.Library.CallCount("TIMEINIT") >= 64, 1500);
+    QCOMPARE(QAbstractEventDispatcher::instance()->registeredTimers(timer).size(), 1);
+    QCOMPARE(shown.Window.findChildren<QTimer *>().size(), 1);
+    // Each tick is one run.
+    for (int tick = 1; tick <= 2; ++tick) {
+        QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+        QCOMPARE(shown.Library.CallCount("TIMEINIT"), 32 * tick);
+    }
 }
 
 void WindowTest::boxClickNeverGivesIndeterminate()
 {
-    ShownWindow shown;
+    FakeStation shown;
     PortBox *box = shown.Window.Check2;
     box->setCheckState(Qt::PartiallyChecked);
     QCOMPARE(box->checkState(), Qt::PartiallyChecked); // code may set it
@@ -215,29 +235,105 @@ void WindowTest::boxClickNeverGivesIndeterminate()
 
 void WindowTest::ticksWaitWhileAPortMessageIsOpen()
 {
-    ShownWindow shown;
+    FakeStation shown;
     shown.Library.Failing.insert(QStringLiteral("COM3:38400,N,8,1"));
     QTest::mouseClick(shown.Window.Command2, Qt::LeftButton);
     int exchangesWhileOpen = -1;
     shown.Messages.OnShow = [&](const QString &) {
-        // As a modal box does, run the event loop while the box is "open".
-        const int before = shown.Library.CallCount("TIMEINIT");
-        QTest::qWait(800);
-        exchangesWhileOpen = shown.Library.CallCount("TIMEINIT") - before;
+        // Ticks fall due while the box is open.
+        for (int tick = 0; tick < 3; ++tick)
+            QMetaObject::invokeMethod(shown.Window.Timer1, "timeout");
+        QCoreApplication::processEvents();
+        exchangesWhileOpen = shown.Library.CallCount("TIMEINIT");
     };
     QTest::mouseClick(shown.Window.Check2, Qt::LeftButton);
     QCOMPARE(shown.Messages.Prompts, QStringList{"COM3 not available"});
     QCOMPARE(exchangesWhileOpen, 0);
-    // The held tick runs after the selection has finished.
-    const qsizetype closes = shown.Library.Calls.lastIndexOf(QStringLiteral("OPENCOM COM3:38400,N,8,1"));
-    QTRY_VERIFY_WITH_TIMEOUT(shown.Library.Calls.indexOf(QStringLiteral("TIMEINIT"), closes) > 0,
-                             200);
     QCOMPARE(shown.Window.Check1->checkState(), Qt::Unchecked);
+    // One held tick runs once the selection has finished.
+    const qsizetype selected = shown.Library.Calls.size();
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.Library.Calls.indexOf(QStringLiteral("TIMEINIT")), selected);
+    QCOMPARE(shown.Library.CallCount("TIMEINIT"), 32);
+}
+
+void WindowTest::giveUpStopsAutoAndSaysWhy()
+{
+    FakeStation shown;
+    QTest::mouseClick(shown.Window.Command1, Qt::LeftButton);
+    const QStringList table = shown.Fixture.Table();
+    QTest::mouseClick(shown.Window.Command2, Qt::LeftButton);
+    shown.Library.Repeat = 0;
+    bool autoStoppedBeforeMessage = false;
+    shown.Messages.OnShow = [&](const QString &) {
+        autoStoppedBeforeMessage = !shown.Window.Timer1->isActive();
+    };
+    QVERIFY(QMetaObject::invokeMethod(shown.Window.Timer1, "timeout"));
+    QCOMPARE(shown.Messages.Prompts, QStringList{"The device reads 0 V"});
+    QVERIFY(autoStoppedBeforeMessage);
+    QCOMPARE(shown.Fixture.Table(), table);
+    // The details name the port, its device and settings.
+    const QString details = shown.Messages.Details.value(0);
+    for (const char *part : {"COM4", "/dev/fake-COM4", "38400 baud", "no parity", "8 data bits",
+                             "2 stop bits"})
+        QVERIFY2(details.contains(QLatin1String(part)), qPrintable(details));
+    // Auto starts the repeat again.
+    QTest::mouseClick(shown.Window.Command2, Qt::LeftButton);
+    QVERIFY(shown.Window.Timer1->isActive());
+}
+
+void WindowTest::startDuringARunMakesOneMoreRun()
+{
+    FakeStation shown;
+    // The one way into the window during a run: its give-up message, whose
+    // event loop delivers a Start click.
+    shown.Library.Readings.assign(std::size_t(MaxRejectedReadings), -1);
+    int exchangesAtMessage = -1;
+    shown.Messages.OnShow = [&](const QString &) {
+        shown.Window.Command1->click();
+        exchangesAtMessage = shown.Library.Exchanges;
+    };
+    QTest::mouseClick(shown.Window.Command1, Qt::LeftButton);
+    QCOMPARE(exchangesAtMessage, MaxRejectedReadings); // the click waited
+    QCOMPARE(shown.Library.Exchanges, MaxRejectedReadings);
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.Library.Exchanges, MaxRejectedReadings + 32);
+    QCOMPARE(shown.Messages.Prompts.size(), 1);
+}
+
+void WindowTest::closeDuringARunWaitsForIt()
+{
+    FakeStation shown;
+    shown.Library.OnRead = [&](int exchange) {
+        if (exchange == 3)
+            QMetaObject::invokeMethod(&shown.Window, &QWidget::close, Qt::QueuedConnection);
+    };
+    QTest::mouseClick(shown.Window.Command1, Qt::LeftButton);
+    QVERIFY(shown.Window.isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY(!shown.Window.isVisible());
+    QCOMPARE(shown.Library.Calls.size(), 32 * 4 + 1);
+    QCOMPARE(shown.Library.Calls.last(), QStringLiteral("CLOSECOM"));
+    QCOMPARE(shown.Window.Label(1)->text(), ToVolts(128)); // the run had finished
+}
+
+void WindowTest::closeStopsAutoBeforeThePort()
+{
+    FakeStation shown;
+    QTest::mouseClick(shown.Window.Command2, Qt::LeftButton);
+    // A tick that is due as the window closes, and one held by a message.
+    QMetaObject::invokeMethod(shown.Window.Timer1, "timeout", Qt::QueuedConnection);
+    QVERIFY(shown.Window.close());
+    QVERIFY(!shown.Window.Timer1->isActive());
+    QCOMPARE(shown.Library.Calls, QStringList{"CLOSECOM"});
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.Library.Calls, QStringList{"CLOSECOM"}); // no run, no message after it
+    QVERIFY(shown.Messages.Prompts.isEmpty());
 }
 
 void WindowTest::screenReadersCanNameEveryControl()
 {
-    ShownWindow shown;
+    FakeStation shown;
     Vantrel &w = shown.Window;
     struct Expected
     {

@@ -14,7 +14,7 @@
 //                        the answer to request SEQ left at AT, MICROS after
 //                        the request came                              (--log)
 //   stale COUNT SEQ      COUNT stray bytes went out after the answer to SEQ
-//                        (--stale)                                     (--log)
+//                        (--stale, --stale-after)                      (--log)
 //   hangup               the line was hung up (--hangup-after N: once, at the
 //                        request after the Nth answer, --hangup-wait MS later)
 
@@ -57,6 +57,8 @@ struct Options
     bool zeros = false;
     int extra = 0;
     int stale = 0;
+    double staleAfterMs = 1;
+    std::vector<unsigned char> suffix;
     long hangupAfter = -1;
     double hangupWaitMs = 0;
     double returnAfterMs = -1;
@@ -70,7 +72,8 @@ struct Options
                  "vantrel-simdevice: %s\n"
                  "usage: vantrel-simdevice [--link PATH] [--pattern P] [--latency MS]\n"
                  "         [--late MS[:MS]] [--line-time] [--silent] [--zeros] [--extra N]\n"
-                 "         [--stale N] [--hangup-after N] [--hangup-wait MS]\n"
+                 "         [--stale N] [--stale-after MS] [--suffix A,B,...]\n"
+                 "         [--hangup-after N] [--hangup-wait MS]\n"
                  "         [--return-after MS] [--chaos SEED]\n"
                  "         [--log]\n"
                  "patterns: constant:N  sequence:A,B,C (cycled)  ramp  sine  noise[:SEED]\n",
@@ -112,6 +115,18 @@ Options ParseOptions(int argc, char **argv)
         else if (arg == "--zeros") o.zeros = true;
         else if (arg == "--extra") o.extra = int(Number(value()));
         else if (arg == "--stale") o.stale = int(Number(value()));
+        else if (arg == "--stale-after") o.staleAfterMs = Number(value());
+        else if (arg == "--suffix") {
+            const std::string list = value();
+            for (std::size_t from = 0; from <= list.size();) {
+                const auto comma = std::min(list.find(',', from), list.size());
+                const double byte = Number(list.substr(from, comma - from).c_str());
+                if (byte < 0 || byte > 255)
+                    Usage("a byte is 0..255");
+                o.suffix.push_back(static_cast<unsigned char>(byte));
+                from = comma + 1;
+            }
+        }
         else if (arg == "--hangup-after") o.hangupAfter = long(Number(value()));
         else if (arg == "--hangup-wait") o.hangupWaitMs = Number(value());
         else if (arg == "--return-after") o.returnAfterMs = Number(value());
@@ -177,7 +192,7 @@ private:
 
 struct Pending
 {
-    enum Kind { Answer, Junk, HangUp };
+    enum Kind { Answer, Junk, Tail, HangUp };
     Clock::time_point due;
     Clock::time_point arrived;
     std::vector<unsigned char> bytes;
@@ -322,10 +337,11 @@ private:
             zero = dice >= 2 && dice < 4;
             extra = dice >= 4 && dice < 7 ? 3 : 0;
             hangUp = dice == 7;
-            // Late answers stay within 300 ms: a later one cannot be told from
-            // the answer to the next request, on any line without framing.
+            // Late answers stay within 250 ms of their request, what the
+            // program promises to keep apart from the next request's answer;
+            // a later one cannot be told from it on a line without framing.
             latencyMs = dice >= 8 && dice < 10
-                ? std::uniform_real_distribution<double>(150, 300)(Chaos)
+                ? std::uniform_real_distribution<double>(150, 250)(Chaos)
                 : std::uniform_real_distribution<double>(0, 5)(Chaos);
             ReturnAfterMs = std::uniform_real_distribution<double>(20, 200)(Chaos);
         }
@@ -347,8 +363,14 @@ private:
         std::vector<unsigned char> bytes{zero ? static_cast<unsigned char>(0) : Readings.Next()};
         bytes.insert(bytes.end(), std::size_t(extra), JunkByte);
         Schedule({due, arrived, std::move(bytes), Pending::Answer, Requests});
+        // A line end or the like right behind the value, one byte time apart
+        // as a UART sends them back to back.
+        const double byteMs = O.lineTime ? 1000 * byteSeconds : 0;
+        for (std::size_t i = 0; i < O.suffix.size(); ++i)
+            Schedule({due + Milliseconds(byteMs * double(i + 1)), arrived, {O.suffix[i]},
+                      Pending::Tail, Requests});
         if (O.stale > 0)
-            Schedule({due + std::chrono::milliseconds(1), arrived,
+            Schedule({due + Milliseconds(O.staleAfterMs), arrived,
                       std::vector<unsigned char>(std::size_t(O.stale), JunkByte), Pending::Junk,
                       Requests});
     }
@@ -383,6 +405,8 @@ private:
             }
             const auto now = Clock::now(); // the answer leaves as the write begins
             if (::write(Master, p.bytes.data(), p.bytes.size()) < 0)
+                continue;
+            if (p.kind == Pending::Tail)
                 continue;
             if (p.kind == Pending::Junk) {
                 if (O.log)

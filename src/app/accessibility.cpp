@@ -22,7 +22,7 @@ public:
         const QString shown = static_cast<ReadoutLabel *>(widget())->text();
         switch (t) {
         case QAccessible::Name:
-            return Number == 25 ? QStringLiteral("Mean of the readings")
+            return Number == ReadoutLabelNumber ? QStringLiteral("Mean of the readings")
                                 : QStringLiteral("Reading %1").arg(Number);
         case QAccessible::Value: {
             bool isNumber = false;
@@ -30,7 +30,7 @@ public:
             return isNumber ? shown + QStringLiteral(" V") : QStringLiteral("no reading yet");
         }
         case QAccessible::Description:
-            return Number == 25 ? QStringLiteral("The mean of the 24 readings in the table, in volts")
+            return Number == ReadoutLabelNumber ? QStringLiteral("The mean of the 24 readings in the table, in volts")
                                 : QStringLiteral("Reading %1 of the last run, in volts").arg(Number);
         default:
             return QAccessibleWidget::text(t);

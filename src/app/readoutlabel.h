@@ -2,6 +2,9 @@
 
 #include <QLabel>
 
+// Label25 is the large readout; Label1 .. Label24 are the table.
+inline constexpr int ReadoutLabelNumber = 25;
+
 // A label that shows a reading in volts: Label1 .. Label24 (the table) and
 // Label25 (the mean). Screen readers name it by the reading it holds.
 class ReadoutLabel : public QLabel
@@ -11,7 +14,7 @@ class ReadoutLabel : public QLabel
 public:
     ReadoutLabel(int number, QWidget *parent);
 
-    // 1 .. 24 for the table's cells, 25 for the mean.
+    // 1 .. 24 for the table's cells, ReadoutLabelNumber for the mean.
     int Number() const { return ReadingNumber; }
 
 private:

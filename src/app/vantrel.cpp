@@ -1,15 +1,16 @@
 #include "app/vantrel.h"
 
 #include "app/accessibility.h"
+#include "app/messages.h"
 #include "app/portbox.h"
 #include "app/readoutlabel.h"
-#include "link/portselection.h"
-#include "measure/measurement.h"
 #include "measure/plotsurface.h"
 
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -43,13 +44,26 @@ constexpr std::array<LabelPlace, 25> LabelPlaces{{
     {6720, 4800, 3135, 735},
 }};
 
-// "MS Sans Serif" first, then families with the same metrics where it is
-// missing (it is a bitmap font that newer Windows and Linux lack).
+// "MS Sans Serif" where the system has it, else the first family with the
+// same metrics that it has (it is a bitmap font that newer Windows and Linux
+// lack). Looked up once: a chain would be searched again for every control.
+const QString &ControlFamily()
+{
+    static const QString family = [] {
+        const QStringList chain{QStringLiteral("MS Sans Serif"),
+                                QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                                QStringLiteral("Liberation Sans")};
+        for (const QString &candidate : chain)
+            if (QFontDatabase::hasFamily(candidate))
+                return candidate;
+        return chain.first(); // the font machinery's own fallback then
+    }();
+    return family;
+}
+
 QFont ControlFont(qreal pointSize)
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    QFont font(ControlFamily());
     font.setPointSizeF(pointSize);
     font.setBold(true);
     return font;
@@ -67,7 +81,8 @@ Control *Place(Control *control, const char *name, QRect geometry, qreal pointSi
 
 } // namespace
 
-Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, QWidget *parent)
+Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, MonotonicClock clock,
+                 QWidget *parent)
     : QWidget(parent)
     , Library(library)
     , Picture1(Place(new PlotSurface(this), "Picture1", FromTwips(120, 240, 2055, 4455), 0))
@@ -81,20 +96,22 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, QWidget 
                    FromTwips(4560, 5280, 1095, 495), 9.75))
     , Timer1(new QTimer(this))
     , MessageBox(std::move(messageBox))
+    , Clock(std::move(clock))
 {
     setWindowTitle(QStringLiteral("ADR7-250"));
     resize(FromTwips(0, 0, 10665, 6345).size());
 
-    for (int k = 1; k <= 25; ++k) {
+    for (int k = 1; k <= ReadoutLabelNumber; ++k) {
         const LabelPlace &p = LabelPlaces[std::size_t(k - 1)];
         const QByteArray name = "Label" + QByteArray::number(k);
-        Labels[std::size_t(k - 1)] =
-            Place(new ReadoutLabel(k, this), name.constData(),
-                  FromTwips(p.left, p.top, p.width, p.height), k == 25 ? 24 : 18);
+        const bool readout = k == ReadoutLabelNumber;
+        QLabel *label = Place(new ReadoutLabel(k, this), name.constData(),
+                              FromTwips(p.left, p.top, p.width, p.height), readout ? 24 : 18);
+        (readout ? Readout : Table[std::size_t(k - 1)]) = label;
     }
     // The readout repaints with every reading; filling its own background
     // spares repainting the window behind it.
-    Label(25)->setAutoFillBackground(true);
+    Readout->setAutoFillBackground(true);
 
     Check1->setCheckState(Qt::Checked);
     Check2->setCheckState(Qt::Unchecked);
@@ -120,20 +137,42 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, QWidget 
     connect(Command1, &QPushButton::clicked, this, &Vantrel::StartRun);
     connect(Command2, &QPushButton::clicked, this, &Vantrel::EnableAuto);
     connect(Timer1, &QTimer::timeout, this, &Vantrel::Tick);
-    connect(Check1, &QCheckBox::stateChanged, this, [this] { SelectPort(*this, *Check1); });
-    connect(Check2, &QCheckBox::stateChanged, this, [this] { SelectPort(*this, *Check2); });
+    connect(Check1, BoxStateChanged, this, [this] { SelectPort(Ports(), *Check1); });
+    connect(Check2, BoxStateChanged, this, [this] { SelectPort(Ports(), *Check2); });
+}
+
+QLabel *Vantrel::Label(int number) const
+{
+    return number == ReadoutLabelNumber ? Readout : Table.at(std::size_t(number - 1));
+}
+
+PortSelectionView Vantrel::Ports()
+{
+    return {Library, *Check1, *Check2, [this](const QString &prompt, const QList<LinkStatus> &tried) {
+                ShowMessage(prompt, OpenFailureDetails(tried));
+            }};
+}
+
+MeasurementView Vantrel::Measurement()
+{
+    // Catch up with the screen once a display frame, at the pace the screen
+    // reports, during a run.
+    const qreal hertz = screen() ? screen()->refreshRate() : 0;
+    const qint64 frame = hertz >= 20 && hertz <= 1000 ? qint64(1000 / hertz) : 16;
+    return {Library,  *Picture1, Table, *Readout, Samples, Total, Average,
+            [this](GiveUpReason reason) { GiveUp(reason); }, Clock, frame};
 }
 
 void Vantrel::Load()
 {
-    OpenStartupPort(*this);
+    OpenStartupPort(Ports());
 }
 
-void Vantrel::ShowMessage(const QString &prompt)
+void Vantrel::ShowMessage(const QString &prompt, const QString &details)
 {
     ++OpenMessages;
-    MessageBox(this, prompt);
-    if (--OpenMessages == 0 && TickHeld) {
+    MessageBox(this, prompt, details);
+    if (--OpenMessages == 0 && TickHeld && !Unloaded) {
         // Run the held tick once the procedure that showed the box is done.
         TickHeld = false;
         QTimer::singleShot(0, this, &Vantrel::Tick);
@@ -142,12 +181,18 @@ void Vantrel::ShowMessage(const QString &prompt)
 
 void Vantrel::closeEvent(QCloseEvent *event)
 {
-    ClosePort(*this);
+    // The auto-repeat goes first, so that no tick can start a run against the
+    // closed port; runs and messages still queued are dropped.
+    Timer1->stop();
+    Unloaded = true;
+    ClosePort(Ports());
     event->accept();
 }
 
 void Vantrel::StartRun()
 {
+    if (Unloaded)
+        return;
     // Only a nested event loop (a message box inside a run) can bring us here
     // during a run; the request then waits for the run to end.
     if (Running) {
@@ -155,9 +200,9 @@ void Vantrel::StartRun()
         return;
     }
     Running = true;
-    RunMeasurement(*this);
+    RunMeasurement(Measurement());
     Running = false;
-    if (RunRequested) {
+    if (RunRequested && !Unloaded) {
         RunRequested = false;
         QTimer::singleShot(0, this, &Vantrel::StartRun);
     }
@@ -168,6 +213,12 @@ void Vantrel::EnableAuto()
     // A second press leaves the running countdown alone.
     if (!Timer1->isActive())
         Timer1->start();
+}
+
+void Vantrel::GiveUp(GiveUpReason reason)
+{
+    Timer1->stop();
+    ShowMessage(GiveUpPrompt(reason), GiveUpDetails(reason, Library.Status()));
 }
 
 void Vantrel::Tick()

@@ -3,7 +3,7 @@
 // Vantrel is the program's one window. It holds all program state: the
 // controls (under their designer names), the sample buffer and the readout
 // values. It routes each control event to a plain procedure that does the
-// work:
+// work, handing it a view of just the state it works on:
 //
 //   load             -> OpenStartupPort   (link/portselection)
 //   Check1 / Check2  -> SelectPort        (link/portselection)
@@ -14,16 +14,19 @@
 // Everything runs on the event thread. A run is synchronous and never yields
 // to the event loop, so clicks, ticks and close requests that arrive during
 // it are handled after it, and two runs never overlap. Device traffic goes
-// through the SerialLibrary given to the constructor; message boxes through
-// a replaceable MessageBoxFunction.
+// through the SerialLibrary given to the constructor, message boxes through
+// a MessageBoxFunction, and the run reads time from a MonotonicClock, so that
+// tests can stand in for each.
 
 #include "app/messagebox.h"
+#include "app/readoutlabel.h"
+#include "link/portselection.h"
 #include "link/seriallibrary.h"
+#include "measure/measurement.h"
 
 #include <QWidget>
 
 #include <array>
-#include <cstdint>
 
 class PlotSurface;
 class PortBox;
@@ -36,19 +39,18 @@ class Vantrel : public QWidget
     Q_OBJECT
 
 public:
-    explicit Vantrel(SerialLibrary &library,
-                     MessageBoxFunction messageBox = ShowModalMessage,
-                     QWidget *parent = nullptr);
+    explicit Vantrel(SerialLibrary &library, MessageBoxFunction messageBox = ShowModalMessage,
+                     MonotonicClock clock = SteadyClock(), QWidget *parent = nullptr);
 
     // The window's load: opens the start-up port. Call before show().
     void Load();
 
     // Shows a modal message with the application's title. Timer ticks that
     // fall due while it is open are held back until it is closed.
-    void ShowMessage(const QString &prompt);
+    void ShowMessage(const QString &prompt, const QString &details = {});
 
     // Label1 .. Label25, by number.
-    QLabel *Label(int number) const { return Labels.at(std::size_t(number - 1)); }
+    QLabel *Label(int number) const;
 
     SerialLibrary &Library;
 
@@ -60,7 +62,7 @@ public:
     QTimer *const Timer1;        // auto-repeat
 
     // Measurement state; see measure/measurement.h.
-    std::array<std::int16_t, 1001> Samples{};
+    SampleBuffer Samples{};
     double Total = 0;
     float Average = 0;
 
@@ -71,11 +73,17 @@ private:
     void StartRun();
     void EnableAuto();
     void Tick();
+    void GiveUp(GiveUpReason reason);
+    PortSelectionView Ports();
+    MeasurementView Measurement();
 
-    std::array<QLabel *, 25> Labels{};
+    std::array<QLabel *, TableCells> Table{};
+    QLabel *Readout = nullptr;
     MessageBoxFunction MessageBox;
+    MonotonicClock Clock;
     int OpenMessages = 0;
     bool TickHeld = false;
     bool Running = false;
     bool RunRequested = false;
+    bool Unloaded = false;
 };

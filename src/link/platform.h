@@ -4,15 +4,40 @@
 // platform_windows.cpp implement these. Everything else goes through Qt.
 
 #include "link/linesettings.h"
+#include "link/seriallibrary.h"
 
-#include <QtGlobal>
+#include <QSerialPort>
 
-// Reads the line settings back from the open device behind `handle`
-// (QSerialPort::handle()) and tells whether all of `wanted` took. Drivers may
-// accept a request and quietly keep other settings (a pseudo-terminal keeps
-// 8 data bits and no parity whatever it is asked), which Qt does not see.
-bool LineSettingsTook(qintptr handle, const LineSettings &wanted);
+#include <chrono>
+
+// Reads the line settings back from the open `port` and names the first of
+// `wanted` that did not take ("parity", "data bits", ...), or returns an empty
+// text when all did. Drivers may accept a request and quietly keep other
+// settings (a pseudo-terminal keeps 8 data bits and no parity whatever it is
+// asked), which Qt does not see.
+QString SettingNotTaken(QSerialPort &port, const LineSettings &wanted);
+
+// Asks the driver of the open `port` to hand over received bytes at once
+// instead of collecting them; quietly does nothing where it cannot.
+void RequestLowLatency(QSerialPort &port);
+
+enum class InputWait { Arrived, TimedOut, Gone };
+
+// Waits in the operating system, at most `wait`, for input on the open `port`.
+// Arrived: there is input in the port's buffer (bytesAvailable() > 0).
+// Gone: the device went away (hung up, unplugged). The wait is as fine as the
+// platform allows: sub-millisecond on POSIX, whole milliseconds on Windows.
+InputWait WaitForInput(QSerialPort &port, std::chrono::nanoseconds wait);
 
 // Whether the device may be there to open: false only when it surely is not
 // (on POSIX, no such path, or a link that leads nowhere). Costs a stat().
 bool DeviceMayBePresent(const QString &device);
+
+// Why `device` did not open, given what Qt reported.
+struct OpenProblem
+{
+    LinkProblem problem = LinkProblem::Other;
+    QString detail;
+};
+OpenProblem ExplainOpenFailure(const QString &device, QSerialPort::SerialPortError error,
+                               const QString &systemMessage);

@@ -1,9 +1,20 @@
 // POSIX side of the serial layer (see platform.h).
 #include "link/platform.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <grp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#endif
 
 namespace {
 
@@ -44,45 +55,150 @@ tcflag_t SizeFor(QSerialPort::DataBits bits)
     }
 }
 
-} // namespace
-
-bool LineSettingsTook(qintptr handle, const LineSettings &wanted)
+bool ParityTook(const termios &tio, QSerialPort::Parity wanted)
 {
-    termios tio{};
-    if (::tcgetattr(static_cast<int>(handle), &tio) != 0)
-        return false;
-
-    const speed_t speed = SpeedFor(wanted.baud);
-    if (speed != B0 && (::cfgetospeed(&tio) != speed || ::cfgetispeed(&tio) != speed))
-        return false;
-    if ((tio.c_cflag & CSIZE) != SizeFor(wanted.dataBits))
-        return false;
-    if (((tio.c_cflag & CSTOPB) != 0) != (wanted.stopBits == QSerialPort::TwoStop))
-        return false;
-
     const bool parityOn = (tio.c_cflag & PARENB) != 0;
-    if (parityOn != (wanted.parity != QSerialPort::NoParity))
+    if (parityOn != (wanted != QSerialPort::NoParity))
         return false;
-    if (parityOn) {
-        const bool odd = (tio.c_cflag & PARODD) != 0;
+    if (!parityOn)
+        return true;
+    const bool odd = (tio.c_cflag & PARODD) != 0;
 #ifdef CMSPAR
-        const bool sticky = (tio.c_cflag & CMSPAR) != 0;
+    const bool sticky = (tio.c_cflag & CMSPAR) != 0;
 #else
-        const bool sticky = wanted.parity == QSerialPort::MarkParity
-            || wanted.parity == QSerialPort::SpaceParity;
+    const bool sticky = wanted == QSerialPort::MarkParity || wanted == QSerialPort::SpaceParity;
 #endif
-        switch (wanted.parity) {
-        case QSerialPort::EvenParity: return !odd && !sticky;
-        case QSerialPort::OddParity: return odd && !sticky;
-        case QSerialPort::MarkParity: return odd && sticky;
-        case QSerialPort::SpaceParity: return !odd && sticky;
-        default: return false;
+    switch (wanted) {
+    case QSerialPort::EvenParity: return !odd && !sticky;
+    case QSerialPort::OddParity: return odd && !sticky;
+    case QSerialPort::MarkParity: return odd && sticky;
+    case QSerialPort::SpaceParity: return !odd && sticky;
+    default: return false;
+    }
+}
+
+// The process that holds `device`: the one its lock file names, else one of
+// this user's processes that has it open. "pid 1234 (minicom)", or empty.
+QString HolderOf(const QString &device)
+{
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    QString key = device;
+    key.replace(QLatin1Char('/'), QLatin1Char('_'));
+    qint64 pid = 0;
+    for (const char *folder : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
+        QFile lock(QLatin1String(folder) + QLatin1String("/LCK..") + key);
+        if (lock.open(QIODevice::ReadOnly)) {
+            pid = lock.readLine().trimmed().toLongLong();
+            break;
         }
     }
-    return true;
+    if (pid <= 0) {
+        const QDir proc(QStringLiteral("/proc"));
+        for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const qint64 candidate = entry.toLongLong();
+            if (candidate <= 0 || candidate == ::getpid())
+                continue;
+            const QDir fds(proc.filePath(entry + QLatin1String("/fd")));
+            for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot))
+                if (QFileInfo(fds.filePath(fd)).symLinkTarget() == canonical)
+                    pid = candidate;
+            if (pid > 0)
+                break;
+        }
+    }
+    if (pid <= 0)
+        return {};
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    const QString name = comm.open(QIODevice::ReadOnly)
+        ? QString::fromLocal8Bit(comm.readAll().trimmed())
+        : QString();
+    return name.isEmpty() ? QStringLiteral("pid %1").arg(pid)
+                          : QStringLiteral("pid %1 (%2)").arg(pid).arg(name);
+}
+
+} // namespace
+
+QString SettingNotTaken(QSerialPort &port, const LineSettings &wanted)
+{
+    termios tio{};
+    if (::tcgetattr(port.handle(), &tio) != 0)
+        return QStringLiteral("line settings");
+    const speed_t speed = SpeedFor(wanted.baud);
+    if (speed != B0 && (::cfgetospeed(&tio) != speed || ::cfgetispeed(&tio) != speed))
+        return QStringLiteral("baud rate %1").arg(wanted.baud);
+    if ((tio.c_cflag & CSIZE) != SizeFor(wanted.dataBits))
+        return QStringLiteral("%1 data bits").arg(int(wanted.dataBits));
+    if (((tio.c_cflag & CSTOPB) != 0) != (wanted.stopBits == QSerialPort::TwoStop))
+        return QStringLiteral("%1 stop bits").arg(wanted.stopBits == QSerialPort::TwoStop ? 2 : 1);
+    if (!ParityTook(tio, wanted.parity))
+        return QStringLiteral("parity");
+    return {};
+}
+
+void RequestLowLatency(QSerialPort &port)
+{
+#ifdef Q_OS_LINUX
+    // USB adapters (FTDI and the like) hold a lone received byte until their
+    // latency timer runs out, 16 ms by default, which would add that to every
+    // exchange; with this flag their driver hands it over within 1 ms. Any
+    // user who may open the port may set it; other devices refuse, harmlessly.
+    serial_struct serial{};
+    if (::ioctl(port.handle(), TIOCGSERIAL, &serial) != 0)
+        return;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    ::ioctl(port.handle(), TIOCSSERIAL, &serial);
+#else
+    Q_UNUSED(port);
+#endif
+}
+
+InputWait WaitForInput(QSerialPort &port, std::chrono::nanoseconds wait)
+{
+    if (port.bytesAvailable() > 0)
+        return InputWait::Arrived;
+    // Qt waits in whole milliseconds; an answer's end is a fraction of one.
+    const auto ns = std::max<std::int64_t>(0, wait.count());
+    timespec timeout{time_t(ns / 1000000000), long(ns % 1000000000)};
+    pollfd fd{port.handle(), POLLIN, 0};
+    int ready = 0;
+    do
+        ready = ::ppoll(&fd, 1, &timeout, nullptr);
+    while (ready < 0 && errno == EINTR);
+    if (ready == 0)
+        return InputWait::TimedOut;
+    if (ready < 0 || (fd.revents & (POLLERR | POLLNVAL)) != 0)
+        return InputWait::Gone;
+    // Readable: let Qt take the bytes in. Readable with nothing to read is a
+    // hang-up.
+    port.clearError();
+    port.waitForReadyRead(0);
+    return port.bytesAvailable() > 0 ? InputWait::Arrived : InputWait::Gone;
 }
 
 bool DeviceMayBePresent(const QString &device)
 {
     return QFileInfo::exists(device);
+}
+
+OpenProblem ExplainOpenFailure(const QString &device, QSerialPort::SerialPortError error,
+                               const QString &systemMessage)
+{
+    const QByteArray path = QFile::encodeName(device);
+    struct stat link{};
+    if (::lstat(path.constData(), &link) != 0)
+        return {LinkProblem::NoDevice, {}};
+    struct stat target{};
+    if (::stat(path.constData(), &target) != 0)
+        return {LinkProblem::DanglingLink, QFileInfo(device).symLinkTarget()};
+    const QString holder = HolderOf(device);
+    if (!holder.isEmpty())
+        return {LinkProblem::Busy, holder};
+    if (::access(path.constData(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) {
+        const group *owner = ::getgrgid(target.st_gid);
+        return {LinkProblem::PermissionDenied,
+                owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(target.st_gid)};
+    }
+    if (error == QSerialPort::PermissionError)
+        return {LinkProblem::Busy, {}};
+    return {LinkProblem::Other, systemMessage};
 }

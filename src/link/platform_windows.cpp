@@ -3,12 +3,14 @@
 
 #include <windows.h>
 
-bool LineSettingsTook(qintptr handle, const LineSettings &wanted)
+#include <cmath>
+
+QString SettingNotTaken(QSerialPort &port, const LineSettings &wanted)
 {
     DCB dcb{};
     dcb.DCBlength = sizeof(dcb);
-    if (!::GetCommState(reinterpret_cast<HANDLE>(handle), &dcb))
-        return false;
+    if (!::GetCommState(port.handle(), &dcb))
+        return QStringLiteral("line settings");
 
     BYTE parity = NOPARITY;
     switch (wanted.parity) {
@@ -19,13 +21,50 @@ bool LineSettingsTook(qintptr handle, const LineSettings &wanted)
     default: break;
     }
     const BYTE stopBits = wanted.stopBits == QSerialPort::TwoStop ? TWOSTOPBITS : ONESTOPBIT;
-    return dcb.BaudRate == static_cast<DWORD>(wanted.baud)
-        && dcb.ByteSize == static_cast<BYTE>(wanted.dataBits) && dcb.Parity == parity
-        && dcb.StopBits == stopBits;
+    if (dcb.BaudRate != static_cast<DWORD>(wanted.baud))
+        return QStringLiteral("baud rate %1").arg(wanted.baud);
+    if (dcb.ByteSize != static_cast<BYTE>(wanted.dataBits))
+        return QStringLiteral("%1 data bits").arg(int(wanted.dataBits));
+    if (dcb.StopBits != stopBits)
+        return QStringLiteral("%1 stop bits").arg(wanted.stopBits == QSerialPort::TwoStop ? 2 : 1);
+    if (dcb.Parity != parity)
+        return QStringLiteral("parity");
+    return {};
+}
+
+void RequestLowLatency(QSerialPort &)
+{
+    // The latency timer of a USB adapter is a setting of its driver here
+    // (Device Manager, the port's advanced settings); a program cannot ask.
+}
+
+InputWait WaitForInput(QSerialPort &port, std::chrono::nanoseconds wait)
+{
+    if (port.bytesAvailable() > 0)
+        return InputWait::Arrived;
+    const int ms = int(std::ceil(double(wait.count()) / 1e6));
+    port.clearError();
+    if (port.waitForReadyRead(ms > 0 ? ms : 1))
+        return port.bytesAvailable() > 0 ? InputWait::Arrived : InputWait::Gone;
+    const QSerialPort::SerialPortError error = port.error();
+    return error == QSerialPort::TimeoutError || error == QSerialPort::NoError
+        ? InputWait::TimedOut
+        : InputWait::Gone;
 }
 
 bool DeviceMayBePresent(const QString &)
 {
     // COM ports are not files that can be looked at; opening is the test.
     return true;
+}
+
+OpenProblem ExplainOpenFailure(const QString &, QSerialPort::SerialPortError error,
+                               const QString &systemMessage)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError: return {LinkProblem::NoDevice, {}};
+    // Windows answers "access denied" when another program has the port open.
+    case QSerialPort::PermissionError: return {LinkProblem::Busy, {}};
+    default: return {LinkProblem::Other, systemMessage};
+    }
 }

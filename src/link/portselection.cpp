@@ -1,7 +1,6 @@
 #include "link/portselection.h"
 
-#include "app/portbox.h"
-#include "app/vantrel.h"
+#include <QCheckBox>
 
 namespace {
 
@@ -11,48 +10,51 @@ struct BoxPort
     const char *failure;
 };
 
-BoxPort PortOf(const Vantrel &window, const QCheckBox &box)
+BoxPort PortOf(const PortSelectionView &view, const QCheckBox &box)
 {
-    if (&box == window.Check1)
+    if (&box == &view.Check1)
         return {"COM4:38400,N,8,1", "COM4 not available"};
     return {"COM3:38400,N,8,1", "COM3 not available"};
 }
 
-QCheckBox &OtherBox(Vantrel &window, const QCheckBox &box)
+QCheckBox &OtherBox(const PortSelectionView &view, const QCheckBox &box)
 {
-    return &box == window.Check1 ? *window.Check2 : *window.Check1;
+    return &box == &view.Check1 ? view.Check2 : view.Check1;
 }
 
 } // namespace
 
-void OpenStartupPort(Vantrel &window)
+void OpenStartupPort(const PortSelectionView &view)
 {
-    SerialLibrary &library = window.Library;
-    std::int16_t result = library.OPENCOM("COM4:38400,N,8,2");
+    QList<LinkStatus> tried;
+    std::int16_t result = view.Library.OPENCOM("COM4:38400,N,8,2");
     if (result == 0) {
-        result = library.OPENCOM("COM3:38400,N,8,2");
-        window.Check1->setCheckState(Qt::Unchecked);
-        window.Check2->setCheckState(Qt::PartiallyChecked);
+        tried << view.Library.Status();
+        result = view.Library.OPENCOM("COM3:38400,N,8,2");
+        if (result == 0)
+            tried << view.Library.Status();
+        view.Check1.setCheckState(Qt::Unchecked);
+        view.Check2.setCheckState(Qt::PartiallyChecked);
     }
     if (result == 0)
-        window.ShowMessage(QStringLiteral("COM Interface Error"));
+        view.ShowFailure(QStringLiteral("COM Interface Error"), tried);
 }
 
-void SelectPort(Vantrel &window, QCheckBox &box)
+void SelectPort(const PortSelectionView &view, QCheckBox &box)
 {
     // Unchecking, and every state that code sets here, leaves the port alone.
     if (box.checkState() != Qt::Checked)
         return;
-    const BoxPort port = PortOf(window, box);
-    window.Library.CLOSECOM();
-    if (window.Library.OPENCOM(port.settings) == 0) {
-        window.ShowMessage(QString::fromLatin1(port.failure));
+    const BoxPort port = PortOf(view, box);
+    view.Library.CLOSECOM();
+    if (view.Library.OPENCOM(port.settings) == 0) {
+        view.ShowFailure(QString::fromLatin1(port.failure), {view.Library.Status()});
         box.setCheckState(Qt::Unchecked);
     }
-    OtherBox(window, box).setCheckState(Qt::Unchecked);
+    OtherBox(view, box).setCheckState(Qt::Unchecked);
 }
 
-void ClosePort(Vantrel &window)
+void ClosePort(const PortSelectionView &view)
 {
-    window.Library.CLOSECOM();
+    view.Library.CLOSECOM();
 }

@@ -1,15 +1,34 @@
 #pragma once
 
+#include "link/seriallibrary.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
 class QCheckBox;
-class Vantrel;
+
+// Tells the user that a port did not open: `prompt` is the message box's
+// text, `tried` what the library said of each port that was tried, in order.
+using PortFailureFunction = std::function<void(const QString &prompt, const QList<LinkStatus> &tried)>;
+
+// What port selection works on; the window owns all of it.
+struct PortSelectionView
+{
+    SerialLibrary &Library;
+    QCheckBox &Check1; // COM4
+    QCheckBox &Check2; // COM3
+    PortFailureFunction ShowFailure;
+};
 
 // Opens COM4 at start-up, else COM3; after a fall-back the COM3 box shows the
 // indeterminate state. Reports "COM Interface Error" when neither opens.
-void OpenStartupPort(Vantrel &window);
+void OpenStartupPort(const PortSelectionView &view);
 
 // Runs when `box` (Check1 or Check2) has a new state. Only a box that became
 // checked acts: it reopens its port with 1 stop bit and clears the other box.
-void SelectPort(Vantrel &window, QCheckBox &box);
+void SelectPort(const PortSelectionView &view, QCheckBox &box);
 
 // Closes the port as the window unloads.
-void ClosePort(Vantrel &window);
+void ClosePort(const PortSelectionView &view);

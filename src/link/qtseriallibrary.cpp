@@ -3,25 +3,32 @@
 #include "link/platform.h"
 #include "link/portnames.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
-#include <cmath>
+
+Q_LOGGING_CATEGORY(lcLink, "vantrel.link", QtInfoMsg)
 
 namespace {
 
-constexpr int WriteBoundMilliseconds = 100;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
 
-int ByteTimeMilliseconds(const LineSettings &s)
+int BitsPerCharacter(const LineSettings &s)
 {
-    const int bits = 1 + int(s.dataBits) + (s.parity == QSerialPort::NoParity ? 0 : 1)
+    return 1 + int(s.dataBits) + (s.parity == QSerialPort::NoParity ? 0 : 1)
         + (s.stopBits == QSerialPort::TwoStop ? 2 : 1);
-    return int(std::ceil(1000.0 * bits / s.baud));
 }
 
-// Rounded to the nearest millisecond, the unit of Qt's waits, so that a chain
-// of waits neither gains nor loses time on the whole.
-int MillisecondsLeft(double total, const QElapsedTimer &clock)
+nanoseconds CharacterTime(const LineSettings &s)
 {
-    return int(std::lround(total - double(clock.nsecsElapsed()) / 1e6));
+    return nanoseconds(std::int64_t(1e9 * BitsPerCharacter(s) / s.baud));
+}
+
+nanoseconds Left(Clock::time_point until)
+{
+    return std::chrono::duration_cast<nanoseconds>(until - Clock::now());
 }
 
 } // namespace
@@ -34,10 +41,17 @@ QtSerialLibrary::~QtSerialLibrary()
 std::int16_t QtSerialLibrary::OPENCOM(const char *settings)
 {
     Close();
+    Last = LinkStatus{QString::fromLatin1(settings ? settings : ""), {}, LinkProblem::None, {}};
     const auto wanted = ParseSettings(settings ? settings : "");
-    if (!wanted || !Open(*wanted))
+    if (!wanted) {
+        Last.problem = LinkProblem::BadSettings;
+        qCDebug(lcLink) << "OPENCOM" << Last.settings << "refused: malformed settings";
         return 0;
-    Settings = wanted;
+    }
+    if (!Open(*wanted))
+        return 0;
+    Current = State::Open;
+    Settings = *wanted;
     return 1;
 }
 
@@ -48,142 +62,198 @@ void QtSerialLibrary::CLOSECOM()
 
 void QtSerialLibrary::TIMEINIT()
 {
-    if (Lost)
+    if (Current == State::Lost)
         TryReopen();
-    if (Port.isOpen() && SinceUnanswered.isValid())
+    if (Current == State::Open && QuietFrom)
         WaitForQuiet();
-    ExchangeClock.start();
-    if (Port.isOpen())
+    ExchangeStart = Clock::now();
+    Answer.reset();
+    if (Current == State::Open)
         DropInput();
 }
 
 void QtSerialLibrary::SENDBYTE(std::int16_t value)
 {
-    if (!Port.isOpen())
+    if (Current != State::Open)
         return;
     const char byte = char(value & 0xff);
     Port.clearError();
     if (Port.write(&byte, 1) != 1) {
-        ReleaseLostPort();
+        ReleaseLostPort("write failed");
         return;
     }
     // flush() hands the byte to the driver without waiting; only a full
     // output queue makes us wait, and then for a bounded time.
     if (Port.flush() || Port.bytesToWrite() == 0)
         return;
-    const int bound = WriteBoundMilliseconds + ByteTimeMilliseconds(*Settings);
-    if (!Port.waitForBytesWritten(bound) && Port.error() != QSerialPort::TimeoutError)
-        ReleaseLostPort();
+    const auto byteTime = std::chrono::ceil<milliseconds>(CharacterTime(Settings));
+    if (!Port.waitForBytesWritten(WriteBoundMilliseconds + int(byteTime.count()))
+        && Port.error() != QSerialPort::TimeoutError)
+        ReleaseLostPort("write wait failed");
 }
 
 void QtSerialLibrary::DELAY(double milliseconds)
 {
-    if (!ExchangeClock.isValid())
-        ExchangeClock.start();
-    while (Port.isOpen() && Port.bytesAvailable() == 0) {
-        const int left = MillisecondsLeft(milliseconds, ExchangeClock);
-        if (left <= 0) {
-            SinceUnanswered.start();
+    if (Current != State::Open || Answer)
+        return;
+    const auto end = ExchangeStart
+        + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double, std::milli>(milliseconds));
+    for (;;) {
+        const nanoseconds left = Left(end);
+        if (left <= nanoseconds::zero()) {
+            QuietFrom = Clock::now();
             return;
         }
-        Port.clearError();
-        if (Port.waitForReadyRead(left)) {
-            if (Port.bytesAvailable() == 0) // readable, yet nothing came: hung up
-                ReleaseLostPort();
-            continue;
+        const InputWait wait = WaitForInput(Port, left);
+        if (wait == InputWait::Gone) {
+            ReleaseLostPort("hung up while waiting for an answer");
+            return;
         }
-        if (Port.error() != QSerialPort::TimeoutError && Port.error() != QSerialPort::NoError)
-            ReleaseLostPort();
+        if (wait == InputWait::Arrived)
+            break;
     }
+    char byte = 0;
+    Port.getChar(&byte);
+    Answer = static_cast<unsigned char>(byte);
+    WaitForAnswerEnd(end);
 }
 
 std::int16_t QtSerialLibrary::READBYTE()
 {
-    char byte = 0;
-    if (!Port.isOpen() || !Port.getChar(&byte))
-        return -1;
-    SinceUnanswered.invalidate();
-    return std::int16_t(static_cast<unsigned char>(byte));
+    return Answer ? std::int16_t(*Answer) : std::int16_t(-1);
+}
+
+LinkStatus QtSerialLibrary::Status() const
+{
+    return Last;
+}
+
+void QtSerialLibrary::WaitForAnswerEnd(Clock::time_point exchangeEnd)
+{
+    // Whatever follows the answer at line speed belongs to it: wait until the
+    // line has been quiet for 1.5 character times, or the exchange is over.
+    const nanoseconds silence = AnswerSilence();
+    for (;;) {
+        Port.readAll();
+        const nanoseconds wait = std::min(silence, Left(exchangeEnd));
+        if (wait <= nanoseconds::zero())
+            return;
+        const InputWait got = WaitForInput(Port, wait);
+        if (got == InputWait::TimedOut)
+            return;
+        if (got == InputWait::Gone) {
+            ReleaseLostPort("hung up after an answer");
+            return;
+        }
+    }
+}
+
+nanoseconds QtSerialLibrary::AnswerSilence() const
+{
+    return CharacterTime(Settings) * 3 / 2;
 }
 
 bool QtSerialLibrary::Open(const LineSettings &settings)
 {
     const QString device = DeviceForPort(settings.port);
-    if (device.isEmpty())
-        return false;
-    Port.setPortName(device);
-    if (!Port.open(QIODevice::ReadWrite))
-        return false;
-    const bool applied = Port.setBaudRate(settings.baud) && Port.setDataBits(settings.dataBits)
-        && Port.setParity(settings.parity) && Port.setStopBits(settings.stopBits)
-        && Port.setFlowControl(QSerialPort::NoFlowControl)
-        && LineSettingsTook(Port.handle(), settings);
-    if (!applied) {
-        Port.close();
+    Last.device = device;
+    if (device.isEmpty()) {
+        Last.problem = LinkProblem::NoDevice;
+        qCDebug(lcLink) << "open" << settings.port << "failed: no device for this port";
         return false;
     }
+    Port.setPortName(device);
+    if (!Port.open(QIODevice::ReadWrite)) {
+        const OpenProblem why = ExplainOpenFailure(device, Port.error(), Port.errorString());
+        Last.problem = why.problem;
+        Last.detail = why.detail;
+        qCDebug(lcLink) << "open" << device << "failed:" << Port.errorString() << why.detail;
+        return false;
+    }
+    QString refused;
+    if (!Port.setBaudRate(settings.baud))
+        refused = QStringLiteral("baud rate %1").arg(settings.baud);
+    else if (!Port.setDataBits(settings.dataBits))
+        refused = QStringLiteral("%1 data bits").arg(int(settings.dataBits));
+    else if (!Port.setParity(settings.parity))
+        refused = QStringLiteral("parity");
+    else if (!Port.setStopBits(settings.stopBits))
+        refused = QStringLiteral("%1 stop bits").arg(settings.stopBits == QSerialPort::TwoStop ? 2 : 1);
+    else if (!Port.setFlowControl(QSerialPort::NoFlowControl))
+        refused = QStringLiteral("no flow control");
+    else
+        refused = SettingNotTaken(Port, settings);
+    if (!refused.isEmpty()) {
+        Port.close();
+        Last.problem = LinkProblem::SettingRefused;
+        Last.detail = refused;
+        qCDebug(lcLink) << "open" << device << "failed: the driver did not take" << refused;
+        return false;
+    }
+    RequestLowLatency(Port);
     DropInput();
+    qCDebug(lcLink) << "opened" << device << "as" << Last.settings;
     return true;
 }
 
 void QtSerialLibrary::Close()
 {
+    if (Current == State::Open)
+        qCDebug(lcLink) << "closing" << Port.portName();
     Port.close();
-    Settings.reset();
-    Lost = false;
-    SinceUnanswered.invalidate();
+    Current = State::Closed;
+    QuietFrom.reset();
+    Answer.reset();
 }
 
-void QtSerialLibrary::ReleaseLostPort()
+void QtSerialLibrary::ReleaseLostPort(const char *why)
 {
     // Closing releases the handle and the lock, so that another program, or
     // this one once the device is back, can open the port.
+    qCDebug(lcLink) << "lost" << Port.portName() << "-" << why << "-" << Port.errorString();
     Port.close();
-    Lost = true;
-    SinceUnanswered.invalidate();
+    Current = State::Lost;
+    QuietFrom.reset();
 }
 
 void QtSerialLibrary::TryReopen()
 {
     // A quick look first: opening takes a lock file, which costs more than a
     // failed open should.
-    if (!DeviceMayBePresent(DeviceForPort(Settings->port)))
+    const QString device = DeviceForPort(Settings.port);
+    if (!DeviceMayBePresent(device))
         return;
-    if (Open(*Settings))
-        Lost = false;
+    if (Open(Settings)) {
+        Current = State::Open;
+        Last.problem = LinkProblem::None;
+        qCDebug(lcLink) << "reopened" << device;
+    }
 }
 
 void QtSerialLibrary::WaitForQuiet()
 {
     // Wait for the late answer or for QuietMilliseconds of silence; once
     // something has come, only for the line to settle.
-    QElapsedTimer bound;
-    bound.start();
-    const QElapsedTimer *silentSince = &SinceUnanswered;
-    int silence = QuietMilliseconds;
-    QElapsedTimer sinceLastByte;
+    const auto bound = Clock::now() + milliseconds(QuietBoundMilliseconds);
+    auto quietUntil = *QuietFrom + milliseconds(QuietMilliseconds);
+    int dropped = 0;
     for (;;) {
+        dropped += int(Port.bytesAvailable());
         DropInput();
-        const int quietLeft = MillisecondsLeft(silence, *silentSince);
-        const int boundLeft = MillisecondsLeft(QuietBoundMilliseconds, bound);
-        if (quietLeft <= 0 || boundLeft <= 0)
+        const nanoseconds wait = std::min(Left(quietUntil), Left(bound));
+        if (wait <= nanoseconds::zero())
             break;
-        Port.clearError();
-        if (Port.waitForReadyRead(std::min(quietLeft, boundLeft))) {
-            if (Port.bytesAvailable() == 0) {
-                ReleaseLostPort();
-                return;
-            }
-            sinceLastByte.start();
-            silentSince = &sinceLastByte;
-            silence = SettleMilliseconds;
-        } else if (Port.error() != QSerialPort::TimeoutError
-                   && Port.error() != QSerialPort::NoError) {
-            ReleaseLostPort();
+        const InputWait got = WaitForInput(Port, wait);
+        if (got == InputWait::Gone) {
+            ReleaseLostPort("hung up while the line went quiet");
             return;
         }
+        if (got == InputWait::Arrived)
+            quietUntil = Clock::now() + milliseconds(SettleMilliseconds);
     }
-    SinceUnanswered.invalidate();
+    qCDebug(lcLink) << "line quiet after an unanswered exchange; dropped" << dropped << "bytes";
+    QuietFrom.reset();
 }
 
 void QtSerialLibrary::DropInput()

@@ -3,33 +3,41 @@
 #include "link/linesettings.h"
 #include "link/seriallibrary.h"
 
-#include <QElapsedTimer>
 #include <QSerialPort>
 
+#include <chrono>
 #include <optional>
 
-// The serial library over Qt Serial Port. Every wait is a QSerialPort wait,
-// that is a poll() or WaitForMultipleObjects() in the operating system.
+// The serial library over Qt Serial Port. Every wait is in the operating
+// system (poll() or WaitForMultipleObjects()), never a loop that spins.
 //
 // A device that goes away (adapter unplugged, line hung up) shows itself as a
-// wait that fails with anything but a timeout, or as a port that was ready to
-// read and gave nothing. The port is then released at once, and each later
-// exchange first tries, quietly, to open it again as it was; CLOSECOM or
-// another OPENCOM ends those tries.
+// wait that fails, or as a port that was ready to read and gave nothing. The
+// port is then released at once, so that another program can have it, and
+// each later exchange first tries, quietly, to open it again as it was;
+// CLOSECOM or another OPENCOM ends those tries.
 //
-// Readings are paired with their requests: an exchange that got no answer
-// is followed by a quiet time in which anything the device still sends is
-// dropped, so that a late answer is never taken for the next request's.
+// Readings are paired with their requests: an answer ends on silence (see
+// seriallibrary.h), and an exchange that got no answer is followed by a quiet
+// time in which anything the device still sends is dropped.
+//
+// Opens, failures, losses, reopens and quiet waits are traced under the
+// logging category "vantrel.link" (QT_LOGGING_RULES="vantrel.link.debug=true").
 class QtSerialLibrary final : public SerialLibrary
 {
 public:
-    // After an unanswered exchange: how long the late answer is waited for,
-    // how long the line must then be silent, and the most that all this may
-    // take when the device keeps talking. An answer later than the exchange's
-    // wait plus QuietMilliseconds cannot be told from the next one's.
+    // After an unanswered exchange the line must stay quiet this long, from
+    // the end of that exchange's wait. An answer up to LateAnswerMilliseconds
+    // after its request is dropped there, with room to spare for a loaded
+    // machine; a later one cannot be told from the next request's answer.
     static constexpr int QuietMilliseconds = 105;
+    static constexpr int LateAnswerMilliseconds = 250;
+    // Once something came in that quiet time, the line need only settle.
     static constexpr int SettleMilliseconds = 10;
+    // TIMEINIT's bound: however long the device keeps talking.
     static constexpr int QuietBoundMilliseconds = 300;
+    // SENDBYTE's bound, beside the byte's own time on the line.
+    static constexpr int WriteBoundMilliseconds = 100;
 
     QtSerialLibrary() = default;
     ~QtSerialLibrary() override;
@@ -40,18 +48,32 @@ public:
     void SENDBYTE(std::int16_t value) override;
     void DELAY(double milliseconds) override;
     std::int16_t READBYTE() override;
+    LinkStatus Status() const override;
 
 private:
+    enum class State {
+        Closed, // no port; Settings and Answer unused
+        Open,   // Port open as Settings says
+        Lost,   // Port closed after the device went away; Settings to reopen
+    };
+
     bool Open(const LineSettings &settings);
     void Close();
-    void ReleaseLostPort();
+    void ReleaseLostPort(const char *why);
     void TryReopen();
     void WaitForQuiet();
     void DropInput();
+    void WaitForAnswerEnd(std::chrono::steady_clock::time_point exchangeEnd);
+    std::chrono::nanoseconds AnswerSilence() const;
 
+    State Current = State::Closed;
     QSerialPort Port;
-    std::optional<LineSettings> Settings; // of the open port, or of the lost one
-    bool Lost = false;
-    QElapsedTimer ExchangeClock;
-    QElapsedTimer SinceUnanswered; // valid while an unanswered exchange wants quiet
+    LineSettings Settings;
+    LinkStatus Last;
+    std::chrono::steady_clock::time_point ExchangeStart;
+    // Open only: when the last exchange ended without an answer, the moment
+    // from which the line must stay quiet before the next request.
+    std::optional<std::chrono::steady_clock::time_point> QuietFrom;
+    // Open only: the reading of the exchange in progress, once it came.
+    std::optional<unsigned char> Answer;
 };

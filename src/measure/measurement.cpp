@@ -1,22 +1,19 @@
 #include "measure/measurement.h"
 
-#include "app/vantrel.h"
+#include "link/seriallibrary.h"
+#include "measure/framepacer.h"
 #include "measure/plot.h"
-#include "measure/plotsurface.h"
 #include "measure/volts.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QTimer>
 
 namespace {
 
 constexpr int FirstSlot = 1;
 constexpr int SlotStride = 5;
-constexpr int EndSlot = 160;   // acquisition fills slots below this
-constexpr int TableEnd = 121;  // the table and the mean use slots below this
-constexpr int TableCells = 24;
+constexpr int EndSlot = 160;  // acquisition fills slots below this
+constexpr int TableEnd = FirstSlot + SlotStride * TableCells; // 121
 constexpr std::int16_t RequestByte = 1;
 constexpr double AnswerWaitMilliseconds = 200;
 
@@ -28,29 +25,21 @@ std::int16_t Exchange(SerialLibrary &library)
     return library.READBYTE();
 }
 
-// Puts what changed on the screen now: the run does not return to the event
-// loop until it is done, and the user should watch the readings come in.
-// Repainting one widget repaints every pending area of the window in one go.
-void PaintNow(Vantrel &window)
-{
-    window.Label(25)->repaint();
-}
-
 // Shows the busy cursor once a run has held the window for a while (a slow
 // or silent device), so that a user knows why clicks wait; fast runs never
 // touch the cursor.
 class BusyCursor
 {
 public:
-    BusyCursor() { Clock.start(); }
+    explicit BusyCursor(const MonotonicClock &clock) : Clock(clock), Start(clock()) {}
     ~BusyCursor() { End(); }
     BusyCursor(const BusyCursor &) = delete;
     BusyCursor &operator=(const BusyCursor &) = delete;
 
     void Check()
     {
-        if (!Shown && Clock.elapsed() > BusyAfterMilliseconds) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (!Shown && Clock() - Start > BusyAfterMilliseconds) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
             Shown = true;
         }
     }
@@ -58,69 +47,65 @@ public:
     void End()
     {
         if (Shown)
-            QApplication::restoreOverrideCursor();
+            QGuiApplication::restoreOverrideCursor();
         Shown = false;
     }
 
 private:
-    QElapsedTimer Clock;
+    const MonotonicClock &Clock;
+    qint64 Start;
     bool Shown = false;
 };
 
-void GiveUp(Vantrel &window, std::int16_t lastReading)
-{
-    window.Timer1->stop();
-    window.ShowMessage(lastReading == 0 ? QStringLiteral("The device reads 0 V")
-                                        : QStringLiteral("No answer from the device"));
-}
-
 } // namespace
 
-void RunMeasurement(Vantrel &window)
+void RunMeasurement(const MeasurementView &view)
 {
-    BusyCursor busy;
-    DrawGrid(*window.Picture1);
+    BusyCursor busy(view.Clock);
+    FramePacer screen(view.Readout, view.Clock, view.FrameMilliseconds);
+    DrawGrid(view.Plot);
     int rejectedInRow = 0;
     for (int slot = FirstSlot; slot < EndSlot;) {
-        const std::int16_t reading = Exchange(window.Library);
+        const std::int16_t reading = Exchange(view.Library);
         busy.Check();
-        window.Samples[std::size_t(slot)] = reading;
-        window.Label(25)->setText(ToVolts(reading));
+        view.Samples[std::size_t(slot)] = reading;
+        view.Readout.setText(ToVolts(reading));
         if (reading > 0) {
-            DrawBar(*window.Picture1, slot, reading, 200);
+            DrawBar(view.Plot, slot, reading, AcquisitionBase);
             slot += SlotStride;
             rejectedInRow = 0;
         } else if (++rejectedInRow == MaxRejectedReadings) {
-            PaintNow(window);
+            screen.CatchUp();
             busy.End();
-            GiveUp(window, reading);
+            view.GiveUp(reading == 0 ? GiveUpReason::ReadsZero : GiveUpReason::NoAnswer);
             return;
         }
-        PaintNow(window);
+        screen.Changed();
     }
-    ShowTable(window);
+    ShowTable(view);
+    screen.CatchUp();
 }
 
-void ShowTable(Vantrel &window)
+void ShowTable(const MeasurementView &view)
 {
-    DrawGrid(*window.Picture1);
-    for (int k = 1; k <= 25; ++k)
-        window.Label(k)->setText(
-            ToVolts(window.Samples[std::size_t(FirstSlot + SlotStride * (k - 1))]));
-    ShowAverage(window);
+    DrawGrid(view.Plot);
+    for (int k = 1; k <= TableCells + 1; ++k) {
+        QLabel &label = k <= TableCells ? *view.Table[std::size_t(k - 1)] : view.Readout;
+        label.setText(ToVolts(view.Samples[std::size_t(FirstSlot + SlotStride * (k - 1))]));
+    }
+    ShowAverage(view);
 }
 
-void ShowAverage(Vantrel &window)
+void ShowAverage(const MeasurementView &view)
 {
-    window.Total = 0;
+    view.Total = 0;
     for (int slot = FirstSlot; slot < TableEnd; slot += SlotStride) {
-        const std::int16_t reading = window.Samples[std::size_t(slot)];
-        DrawBar(*window.Picture1, slot, reading, 260);
-        window.Total += reading;
-        window.Label(25)->setText(ToVolts(reading));
+        const std::int16_t reading = view.Samples[std::size_t(slot)];
+        DrawBar(view.Plot, slot, reading, ResultBase);
+        view.Total += reading;
+        view.Readout.setText(ToVolts(reading));
     }
-    window.Total /= TableCells;
-    window.Average = float(window.Total);
-    window.Label(25)->setText(
-        FormatVolts(double(window.Average) * FullScaleVolts / FullScaleReading));
+    view.Total /= TableCells;
+    view.Average = float(view.Total);
+    view.Readout.setText(FormatVolts(double(view.Average) * FullScaleVolts / FullScaleReading));
 }

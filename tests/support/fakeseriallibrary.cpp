@@ -1,11 +1,10 @@
 #include "support/fakeseriallibrary.h"
 
-#include <QThread>
-
 std::int16_t FakeSerialLibrary::OPENCOM(const char *settings)
 {
     const QString text = QString::fromLatin1(settings);
     Calls << QStringLiteral("OPENCOM ") + text;
+    LastSettings = text;
     OpenPort = Failing.contains(text) ? QString() : text;
     return OpenPort.isEmpty() ? 0 : 1;
 }
@@ -31,7 +30,9 @@ void FakeSerialLibrary::DELAY(double milliseconds)
     Calls << QStringLiteral("DELAY %1").arg(milliseconds);
     if (SlowDelays > 0) {
         --SlowDelays;
-        QThread::msleep(std::uint32_t(SlowMilliseconds));
+        Now += SlowMilliseconds;
+    } else {
+        Now += ExchangeMilliseconds;
     }
 }
 
@@ -46,4 +47,11 @@ std::int16_t FakeSerialLibrary::READBYTE()
     const std::int16_t reading = Readings.front();
     Readings.pop_front();
     return reading;
+}
+
+LinkStatus FakeSerialLibrary::Status() const
+{
+    const bool failed = !LastSettings.isEmpty() && OpenPort != LastSettings;
+    return {LastSettings, QStringLiteral("/dev/fake-") + LastSettings.left(4),
+            failed ? FailingBecause : LinkProblem::None, {}};
 }

@@ -30,6 +30,7 @@ public:
         Real.SENDBYTE(value);
     }
     void DELAY(double milliseconds) override { Real.DELAY(milliseconds); }
+    LinkStatus Status() const override { return Real.Status(); }
     std::int16_t READBYTE() override
     {
         const std::int16_t reading = Real.READBYTE();
