@@ -20,19 +20,37 @@ elseif(UNIX AND NOT APPLE)
         install(FILES ${icons}/vantrel-${size}.png RENAME vantrel.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT app)
     endforeach()
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/vantrel.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT app)
+
+    # The manual page and the changelog go compressed, as Debian wants them;
+    # -n keeps the output the same from build to build.
+    set(compressed ${PROJECT_BINARY_DIR}/compressed)
+    add_custom_command(OUTPUT ${compressed}/vantrel.1.gz ${compressed}/changelog.gz
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${compressed}
+        COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/vantrel.1 > ${compressed}/vantrel.1.gz
+        COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${compressed}/changelog.gz
+        DEPENDS ${PROJECT_SOURCE_DIR}/packaging/vantrel.1 ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
+        VERBATIM)
+    add_custom_target(compressed_docs ALL DEPENDS ${compressed}/vantrel.1.gz ${compressed}/changelog.gz)
+    install(FILES ${compressed}/vantrel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT app)
+    install(FILES ${compressed}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantrel COMPONENT app)
 endif()
 
 set(CPACK_PACKAGE_NAME vantrel)
 set(CPACK_PACKAGE_VENDOR Vantrel)
 set(CPACK_PACKAGE_CONTACT "Vantrel developers <developers@vantrel.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Reads a measuring device on a serial port and shows its readings in volts")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Vantrel opens the device's port (COM4, else COM3), asks it for readings one byte at a time, draws each as a bar over a grid, and shows 24 readings in volts and their mean.")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "read a measuring device on a serial port in volts")
+set(CPACK_PACKAGE_DESCRIPTION "Vantrel opens the port of a measuring device (COM4, else COM3), asks it
+for readings one byte at a time and draws each as a bar over a grid as it
+arrives. It then shows 24 readings in volts in a table and their mean in a
+large readout; Auto repeats the measurement every half second.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_COMPONENTS_ALL app)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_STRIP_FILES ON)
 # Libraries from the binary itself; the fonts the window falls back to by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")

@@ -3,9 +3,8 @@
 # that are kept beside it. Run after changing the SVG.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-command -v rsvg-convert >/dev/null || $sudo apt-get install -y -qq --no-install-recommends librsvg2-bin
-command -v convert >/dev/null || $sudo apt-get install -y -qq --no-install-recommends imagemagick
+source "$root/scripts/lib.sh"
+install_packages librsvg2-bin imagemagick
 cd "$root/packaging/icons"
 for size in 16 32 48 64 128 256; do
     rsvg-convert -w "$size" -h "$size" vantrel.svg -o "vantrel-$size.png"

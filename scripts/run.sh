@@ -3,6 +3,7 @@
 # VANTREL_COM3 set, COM4 is the project's simulated device.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/lib.sh"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release
 
@@ -13,11 +14,9 @@ fi
 
 if [ -z "${VANTREL_COM4:-}" ] && [ -z "${VANTREL_COM3:-}" ]; then
     dir="$(mktemp -d)"
-    "$root/build/release/tools/vantrel-simdevice" --link "$dir/com4" --pattern sine --line-time \
-        --latency 1 >/dev/null &
-    sim=$!
-    trap 'kill $sim 2>/dev/null; rm -rf "$dir"' EXIT
-    for _ in $(seq 50); do [ -e "$dir/com4" ] && break; sleep 0.1; done
+    trap 'kill $sim_pid 2>/dev/null; rm -rf "$dir"' EXIT
+    start_simdevice "$root/build/release/tools/vantrel-simdevice" "$dir/com4" \
+        --pattern sine --line-time --latency 1 >/dev/null
     export VANTREL_COM4="$dir/com4"
     echo "run.sh: COM4 is the simulated device at $VANTREL_COM4"
 fi

@@ -3,6 +3,7 @@
 # Start against the simulated device.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/lib.sh"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release
 bin="$root/build/release"
@@ -15,9 +16,8 @@ display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp &
 pids+=($!)
 for _ in $(seq 50); do DISPLAY="$display" xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-"$bin/tools/vantrel-simdevice" --link "$dir/com4" --pattern sine --line-time >/dev/null &
-pids+=($!)
-for _ in $(seq 50); do [ -e "$dir/com4" ] && break; sleep 0.1; done
+start_simdevice "$bin/tools/vantrel-simdevice" "$dir/com4" --pattern sine --line-time >/dev/null
+pids+=("$sim_pid")
 
 export DISPLAY="$display" VANTREL_COM4="$dir/com4"
 "$bin/src/vantrel" &

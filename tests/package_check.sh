@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build tree, unpacks it into a scratch root
-# and checks what it holds, what it depends on, its desktop entry, and that
-# the program starts from it against the simulated device.
+# Builds the Debian package from a build tree and checks it as a distribution
+# would: lintian, the AppStream metadata, the manual page, what the package
+# holds and depends on, its desktop entry; then the program from it starts
+# against the simulated device and ends cleanly.
 #   package_check.sh BUILD_DIR SIMDEVICE
 set -euo pipefail
 build="$1"; simdevice="$2"
+source "$(dirname "$0")/../scripts/lib.sh"
 scratch="$(mktemp -d)"
-pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$scratch"; }
-trap cleanup EXIT
+trap 'rm -rf "$scratch"' EXIT
 fail() { echo "package_check: $*" >&2; exit 1; }
 
 (cd "$build" && cpack -G DEB -B "$scratch/out" >/dev/null)
 deb="$(ls "$scratch"/out/vantrel_*.deb)"
+
+# No error and no warning; informational tags may stay.
+command -v lintian >/dev/null || fail "lintian is not installed"
+lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.txt" 2>&1 || true
+if grep -E '^[EW]: ' "$scratch/lintian.txt"; then fail "lintian finds errors or warnings"; fi
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 for needed in libqt6serialport6 libqt6widgets6 libqt6gui6 libqt6core6 fonts-liberation; do
@@ -23,21 +28,32 @@ dpkg-deb -x "$deb" "$scratch/root"
 for file in usr/bin/vantrel usr/share/applications/vantrel.desktop \
             usr/share/icons/hicolor/scalable/apps/vantrel.svg \
             usr/share/icons/hicolor/48x48/apps/vantrel.png \
-            usr/share/icons/hicolor/256x256/apps/vantrel.png; do
+            usr/share/icons/hicolor/256x256/apps/vantrel.png \
+            usr/share/man/man1/vantrel.1.gz usr/share/metainfo/vantrel.metainfo.xml \
+            usr/share/doc/vantrel/copyright usr/share/doc/vantrel/changelog.gz; do
     [ -e "$scratch/root/$file" ] || fail "missing $file"
 done
 [ ! -e "$scratch/root/usr/bin/vantrel-simdevice" ] || fail "the simulator is not for users"
 desktop-file-validate "$scratch/root/usr/share/applications/vantrel.desktop"
 
-# The packaged program starts, opens its port and stays up.
-"$simdevice" --link "$scratch/com4" --log >"$scratch/device.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -e "$scratch/com4" ] && break; sleep 0.1; done
-VANTREL_COM4="$scratch/com4" QT_QPA_PLATFORM=offscreen "$scratch/root/usr/bin/vantrel" &
-app=$!
-pids+=($app)
-sleep 1.5
-kill -0 "$app" 2>/dev/null || fail "the packaged program did not stay up"
-ls -l "/proc/$app/fd" 2>/dev/null | grep -q "$(head -n1 "$scratch/device.log" | cut -d' ' -f2)" \
-    || fail "the packaged program did not open the device"
-echo "package_check: $(basename "$deb") holds the program, its entry and icons; depends on $depends"
+# Errors fail; the one warning left is named in the README.
+appstreamcli validate --no-net "$scratch/root/usr/share/metainfo/vantrel.metainfo.xml" \
+    >"$scratch/appstream.txt" 2>&1 || true
+if grep -E '^E: ' "$scratch/appstream.txt"; then fail "AppStream metadata has errors"; fi
+
+zcat "$scratch/root/usr/share/man/man1/vantrel.1.gz" >"$scratch/vantrel.1"
+man_warnings="$(groff -ww -z -man "$scratch/vantrel.1" 2>&1)"
+[ -z "$man_warnings" ] || fail "the manual page does not render cleanly: $man_warnings"
+
+# The packaged program answers --version and --help without a display.
+version="$(env -u DISPLAY -u WAYLAND_DISPLAY "$scratch/root/usr/bin/vantrel" --version)"
+[ "$version" = "Vantrel $(dpkg-deb -f "$deb" Version)" ] || fail "--version printed: $version"
+help="$(env -u DISPLAY -u WAYLAND_DISPLAY "$scratch/root/usr/bin/vantrel" --help)"
+for part in --help --version VANTREL_COM4 VANTREL_COM3; do
+    grep -q -- "$part" <<<"$help" || fail "--help does not mention $part"
+done
+
+check_program_runs "$scratch/root/usr/bin/vantrel" "$simdevice" "$scratch" \
+    || fail "the packaged program did not run as it should"
+echo "package_check: $(basename "$deb") passes lintian and holds the program, its entry, icons," \
+     "manual page and metadata; depends on $depends"

@@ -1,0 +1,80 @@
+# Shared by the scripts: source it, do not run it.
+
+# Runs a command as root: directly when we are root, else through sudo.
+as_root()
+{
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the Debian packages given that are not installed yet.
+install_packages()
+{
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    export DEBIAN_FRONTEND=noninteractive
+    as_root apt-get update -qq
+    as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Starts the simulated device SIMDEVICE with its link at LINK and further
+# arguments, in the background; sets sim_pid and waits until the link is there.
+start_simdevice()
+{
+    local simdevice="$1" link="$2"
+    shift 2
+    "$simdevice" --link "$link" "$@" &
+    sim_pid=$!
+    local _
+    for _ in $(seq 100); do [ -e "$link" ] && return 0; sleep 0.05; done
+    echo "the simulated device did not come up at $link" >&2
+    return 1
+}
+
+# Ends a program as a logout or a service manager does, and waits for it:
+# returns its exit status.
+end_program()
+{
+    kill -TERM "$1" 2>/dev/null || true
+    local status=0
+    wait "$1" || status=$?
+    return "$status"
+}
+
+# Lock files that name PATH, wherever Qt puts them.
+lock_files_for()
+{
+    local key="LCK..${1//\//_}" folder
+    for folder in /var/lock /run/lock /tmp /var/tmp; do
+        [ -e "$folder/$key" ] && echo "$folder/$key"
+    done
+    return 0
+}
+
+# Starts PROGRAM against the simulated device SIMDEVICE (its link and log in
+# SCRATCH), checks that it opens the device, ends it with SIGTERM and checks
+# that it exits with status 0 and leaves no lock file.
+check_program_runs()
+{
+    local program="$1" simdevice="$2" scratch="$3" _
+    start_simdevice "$simdevice" "$scratch/com4" --log >"$scratch/device.log" || return 1
+    local sim=$sim_pid
+    VANTREL_COM4="$scratch/com4" QT_QPA_PLATFORM=offscreen "$program" &
+    local app=$! pty
+    pty="$(readlink "$scratch/com4")"
+    for _ in $(seq 200); do
+        ls -l "/proc/$app/fd" 2>/dev/null | grep -q -- "$pty" && break
+        sleep 0.05
+    done
+    local problem=""
+    ls -l "/proc/$app/fd" 2>/dev/null | grep -q -- "$pty" || problem="$program did not open the device"
+    local status=0
+    end_program "$app" || status=$?
+    [ -z "$problem" ] && [ "$status" -ne 0 ] && problem="$program ended with status $status on SIGTERM"
+    [ -z "$problem" ] && [ -n "$(lock_files_for "$scratch/com4")" ] && problem="$program left its lock file"
+    kill "$sim" 2>/dev/null || true
+    wait "$sim" 2>/dev/null || true
+    [ -z "$problem" ] || { echo "$problem" >&2; return 1; }
+}
