@@ -4,9 +4,15 @@
 // simulated device on a pseudo-terminal, and prints its figures as tables.
 //
 //   vantrel-bench [--runs N] [--growth N]
+//
+// The run-time table is made twice: offscreen, and on a real X server (an
+// Xvfb that the benchmark starts and ends), where painting costs what it
+// costs on a desktop.
 #include "support/windowfixture.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -74,7 +80,8 @@ struct Station : DeviceStation
 };
 
 // The same 32 exchanges with bare POSIX calls and no window: what the
-// pseudo-terminal and the scheduler cost on their own.
+// pseudo-terminal and the scheduler cost on their own. Like the program, an
+// answer ends once the line has been quiet for 1.5 character times.
 double BareExchanges(const QString &path)
 {
     const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
@@ -86,6 +93,7 @@ double BareExchanges(const QString &path)
     ::cfsetspeed(&tio, B38400);
     tio.c_cflag |= CSTOPB;
     ::tcsetattr(fd, TCSANOW, &tio);
+    const timespec silence{0, 1500000000L * 12 / 38400 / 1000}; // 1.5 characters of 12 bits
     QElapsedTimer clock;
     clock.start();
     for (int accepted = 0; accepted < 32;) {
@@ -96,17 +104,36 @@ double BareExchanges(const QString &path)
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 200) == 1 && ::read(fd, &byte, 1) == 1 && byte > 0)
             ++accepted;
+        unsigned char rest[64];
+        while (::ppoll(&p, 1, &silence, nullptr) == 1 && ::read(fd, rest, sizeof rest) > 0) {
+        }
     }
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     ::close(fd);
     return ms;
 }
 
+// Microseconds from each answer leaving the device to the next request
+// arriving there: the time the program itself takes between two exchanges.
+QList<double> OwnMicroseconds(SimDevice &device)
+{
+    const QMap<int, SimDevice::Exchange> seen = device.ExchangesByRequest();
+    QList<double> gaps;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        const auto next = seen.constFind(it.key() + 1);
+        if (next != seen.cend() && it->answerAt >= 0)
+            gaps << double(next->requestAt - it->answerAt) / 1000.0;
+    }
+    return gaps;
+}
+
 void RunTime(int runs)
 {
-    std::printf("\n1. Run time at 38400 baud, 8N2, line time emulated (%d runs each)\n", runs);
-    std::printf("%-5s %-22s %26s %30s %8s\n", "lat.", "who", "run: median [p10, p90] ms",
-                "device side: median [p10, p90]", "ratio");
+    std::printf("\n1. Run time at 38400 baud, 8N2, line time emulated, on the %s platform "
+                "(%d runs each)\n",
+                qPrintable(QGuiApplication::platformName()), runs);
+    std::printf("%-5s %-16s %24s %22s %22s %8s\n", "lat.", "who", "run: median [p10, p90] ms",
+                "own us/exchange [p90]", "device side ms", "CPU ms");
     for (double latency : {0.0, 1.0}) {
         Station station({QStringLiteral("--line-time"), QStringLiteral("--latency"),
                          QString::number(latency), QStringLiteral("--pattern"),
@@ -114,31 +141,35 @@ void RunTime(int runs)
         for (int i = 0; i < 3; ++i)
             station.Run();
         station.Device.WaitFor(QStringLiteral("answer "), 96);
-        QList<double> program, device;
-        for (int i = 0; i < runs; ++i) {
-            station.Device.Forget();
-            program << station.Run();
-            station.Device.WaitFor(QStringLiteral("answer "), 32);
-            const QList<qint64> micros = station.Device.AnswerMicroseconds();
-            device << double(std::accumulate(micros.begin(), micros.end(), qint64(0))) / 1000.0;
-        }
-        station.Library.CLOSECOM();
-        QList<double> bare, bareDevice;
-        for (int i = 0; i < runs; ++i) {
-            station.Device.Forget();
-            bare << BareExchanges(station.Device.LinkPath());
-            station.Device.WaitFor(QStringLiteral("answer "), 32);
-            const QList<qint64> micros = station.Device.AnswerMicroseconds();
-            bareDevice << double(std::accumulate(micros.begin(), micros.end(), qint64(0))) / 1000.0;
-        }
-        auto row = [latency](const char *who, const QList<double> &run, const QList<double> &dev) {
-            const Spread p = SpreadOf(run), d = SpreadOf(dev);
-            std::printf("%-5s %-22s %8.2f [%6.2f, %6.2f] %14.2f [%6.2f, %6.2f] %8.3f\n",
-                        qPrintable(QStringLiteral("%1 ms").arg(latency)), who, p.median, p.low,
-                        p.high, d.median, d.low, d.high, p.median / d.median);
+        struct Figures
+        {
+            QList<double> run, own, device, cpu;
+        } program, bare;
+        auto measure = [&](Figures &into, const std::function<double()> &oneRun) {
+            for (int i = 0; i < runs; ++i) {
+                station.Device.Forget();
+                const double cpuBefore = CpuSeconds();
+                into.run << oneRun();
+                into.cpu << (CpuSeconds() - cpuBefore) * 1000;
+                station.Device.WaitFor(QStringLiteral("answer "), 32);
+                const QList<qint64> micros = station.Device.AnswerMicroseconds();
+                into.device << double(std::accumulate(micros.begin(), micros.end(), qint64(0))) / 1000.0;
+                into.own << OwnMicroseconds(station.Device);
+            }
         };
-        row("vantrel", program, device);
-        row("bare POSIX loop", bare, bareDevice);
+        measure(program, [&] { return station.Run(); });
+        station.Library.CLOSECOM();
+        measure(bare, [&] { return BareExchanges(station.Device.LinkPath()); });
+        auto row = [latency](const char *who, const Figures &f) {
+            const Spread r = SpreadOf(f.run), o = SpreadOf(f.own), d = SpreadOf(f.device);
+            std::printf("%-5s %-16s %8.2f [%6.2f, %6.2f] %14.0f [%5.0f] %22.2f %8.2f\n",
+                        qPrintable(QStringLiteral("%1 ms").arg(latency)), who, r.median, r.low,
+                        r.high, o.median, o.high, d.median, SpreadOf(f.cpu).median);
+        };
+        row("vantrel", program);
+        row("bare POSIX loop", bare);
+        std::printf("%-5s %-16s %24.3f %22.3f\n", "", "ratio", SpreadOf(program.run).median / SpreadOf(bare.run).median,
+                    SpreadOf(program.own).median / SpreadOf(bare.own).median);
     }
 }
 
@@ -244,6 +275,90 @@ void Growth(int runs)
     std::printf("%-26s %12d %12d\n", "open file descriptors", fdStart, fdEnd);
 }
 
+// Section 1 again on a real X server: an Xvfb started and ended here, with
+// this benchmark run once more on it for that section alone.
+void RunTimeOnXvfb(int runs)
+{
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                        QStringLiteral("-screen"), QStringLiteral("0"),
+                                        QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+    if (!xvfb.waitForStarted(5000) || !xvfb.waitForReadyRead(10000)) {
+        std::printf("\n(Xvfb did not start: no run-time table on a real X server)\n");
+        return;
+    }
+    const QString display = QStringLiteral(":") + QString::fromLatin1(xvfb.readLine()).trimmed();
+    std::fflush(stdout);
+    QProcess self;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    self.setProcessEnvironment(env);
+    self.setProcessChannelMode(QProcess::ForwardedChannels);
+    self.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--section"), QStringLiteral("run-time"), QStringLiteral("--runs"),
+                QString::number(runs)});
+    self.waitForFinished(-1);
+    xvfb.terminate();
+    xvfb.waitForFinished(5000);
+}
+
+void AutoPeriod()
+{
+    Station station({QStringLiteral("--pattern"), QStringLiteral("noise")}, false);
+    QList<double> gaps;
+    QElapsedTimer clock;
+    clock.start();
+    double last = -1;
+    QObject::connect(station.Window.Timer1, &QTimer::timeout, &station.Window, [&] {
+        const double now = double(clock.nsecsElapsed()) / 1e6;
+        if (last >= 0)
+            gaps << now - last;
+        last = now;
+    });
+    station.Window.Command2->click();
+    QEventLoop loop;
+    QTimer::singleShot(10500, &loop, &QEventLoop::quit);
+    loop.exec();
+    station.Window.Timer1->stop();
+    const Spread g = SpreadOf(gaps);
+    std::printf("\n5. Auto: time from one tick to the next, %lld gaps, device answering at once\n",
+                qlonglong(gaps.size()));
+    std::printf("%-26s %8.1f [%6.1f, %6.1f] ms (designed: 500)\n", "median [p10, p90]", g.median,
+                g.low, g.high);
+}
+
+// What share of readings was a stray byte that the device sends a given time
+// after each answer: what "complete answers" can and cannot keep apart.
+void StrayBytes(int runs)
+{
+    std::printf("\n6. A stray byte after each answer (38400 8N2, line time emulated, %d runs "
+                "each): readings that were the stray byte\n",
+                runs);
+    std::printf("%-22s %12s %12s\n", "stray sent after", "readings", "stray share");
+    for (double after : {0.0, 0.2, 0.5, 1.0, 2.0, 5.0}) {
+        Station station({QStringLiteral("--line-time"), QStringLiteral("--pattern"),
+                         QStringLiteral("constant:100"), QStringLiteral("--stale"),
+                         QStringLiteral("1"), QStringLiteral("--stale-after"),
+                         QString::number(after)},
+                        false);
+        int readings = 0, strays = 0;
+        for (int i = 0; i < runs; ++i) {
+            station.Library.Exchanges.clear();
+            station.Run();
+            for (const RecordingLibrary::Exchange &e : station.Library.Exchanges) {
+                readings += e.reading > 0 ? 1 : 0;
+                strays += e.reading == 0xEE ? 1 : 0; // the device's junk byte
+            }
+        }
+        std::printf("%-22s %12d %11.1f%%\n",
+                    qPrintable(after == 0 ? QStringLiteral("back to back")
+                                          : QStringLiteral("%1 ms").arg(after)),
+                    readings, 100.0 * strays / std::max(1, readings));
+    }
+}
+
 int Option(const QStringList &args, const QString &name, int fallback)
 {
     const qsizetype at = args.indexOf(name);
@@ -254,16 +369,27 @@ int Option(const QStringList &args, const QString &name, int fallback)
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bool oneSection = false;
+    for (int i = 1; i < argc; ++i)
+        oneSection = oneSection || qstrcmp(argv[i], "--section") == 0;
+    if (!oneSection)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     const int runs = Option(args, QStringLiteral("--runs"), 50);
     const int growth = Option(args, QStringLiteral("--growth"), 5000);
+    if (oneSection) { // --section run-time, under RunTimeOnXvfb
+        RunTime(runs);
+        return 0;
+    }
 
     std::printf("vantrel-bench: Qt %s, %ld cores\n", qVersion(), sysconf(_SC_NPROCESSORS_ONLN));
     RunTime(runs);
+    RunTimeOnXvfb(runs);
     WaitingCost();
     StartUp(50);
     Growth(growth);
+    AutoPeriod();
+    StrayBytes(runs);
     return 0;
 }
