@@ -42,8 +42,9 @@ int main(int argc, char *argv[])
     // CPU time so far, and peak resident memory as the kernel counts it.
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("cpu_us %ld\n", long(usage.ru_utime.tv_sec * 1000000 + usage.ru_utime.tv_usec
-                                     + usage.ru_stime.tv_sec * 1000000 + usage.ru_stime.tv_usec));
+    std::printf("cpu_us %ld\n",
+                long(usage.ru_utime.tv_sec * 1000000 + usage.ru_utime.tv_usec
+                     + usage.ru_stime.tv_sec * 1000000 + usage.ru_stime.tv_usec));
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly))
         for (const QByteArray &line : status.readAll().split('\n'))

@@ -11,17 +11,17 @@
 #include "support/windowfixture.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,7 +62,8 @@ double ResidentMiB()
 // The program's window against a simulated device, on screen, COM4 open.
 struct Station : DeviceStation
 {
-    explicit Station(const QStringList &device, bool log = true) : DeviceStation(device, log)
+    explicit Station(const QStringList &device, bool log = true)
+        : DeviceStation(device, log)
     {
         Fixture.Open();
         QApplication::processEvents();
@@ -153,7 +154,8 @@ void RunTime(int runs)
                 into.cpu << (CpuSeconds() - cpuBefore) * 1000;
                 station.Device.WaitFor(QStringLiteral("answer "), 32);
                 const QList<qint64> micros = station.Device.AnswerMicroseconds();
-                into.device << double(std::accumulate(micros.begin(), micros.end(), qint64(0))) / 1000.0;
+                into.device << double(std::accumulate(micros.begin(), micros.end(), qint64(0)))
+                        / 1000.0;
                 into.own << OwnMicroseconds(station.Device);
             }
         };
@@ -168,7 +170,8 @@ void RunTime(int runs)
         };
         row("vantrel", program);
         row("bare POSIX loop", bare);
-        std::printf("%-5s %-16s %24.3f %22.3f\n", "", "ratio", SpreadOf(program.run).median / SpreadOf(bare.run).median,
+        std::printf("%-5s %-16s %24.3f %22.3f\n", "", "ratio",
+                    SpreadOf(program.run).median / SpreadOf(bare.run).median,
                     SpreadOf(program.own).median / SpreadOf(bare.own).median);
     }
 }
@@ -217,13 +220,13 @@ void StartUp(int launches)
 {
     SimDevice device;
     device.MapPort(QStringLiteral("COM4"));
-    std::printf("\n3. Start-up to the window on screen with the port open (%d launches, offscreen)\n",
-                launches);
+    std::printf(
+        "\n3. Start-up to the window on screen with the port open (%d launches, offscreen)\n",
+        launches);
     std::printf("%-22s %26s %10s %14s\n", "", "wall: median [p10, p90] ms", "CPU ms",
                 "peak RSS MiB");
     constexpr int Programs = 3;
-    const char *programs[Programs] = {VANTREL_STARTUP_PROBE, BARE_WINDOW_PROBE,
-                                      LABEL_WINDOW_PROBE};
+    const char *programs[Programs] = {VANTREL_STARTUP_PROBE, BARE_WINDOW_PROBE, LABEL_WINDOW_PROBE};
     const char *names[Programs] = {"vantrel", "bare Qt window", "same + one bold label"};
     double wall[Programs] = {}, cpu[Programs] = {}, peak[Programs] = {};
     for (int which = 0; which < Programs; ++which) {
@@ -280,10 +283,10 @@ void Growth(int runs)
 void RunTimeOnXvfb(int runs)
 {
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                        QStringLiteral("-screen"), QStringLiteral("0"),
-                                        QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
     if (!xvfb.waitForStarted(5000) || !xvfb.waitForReadyRead(10000)) {
         std::printf("\n(Xvfb did not start: no run-time table on a real X server)\n");
         return;

@@ -50,8 +50,8 @@ void EnduranceTest::chaoticDeviceNeverMixesUpReadings()
     const QString seed = qEnvironmentVariableIsSet("VANTREL_CHAOS_SEED")
         ? qEnvironmentVariable("VANTREL_CHAOS_SEED")
         : QStringLiteral("20261212");
-    DeviceStation station({QStringLiteral("--chaos"), seed, QStringLiteral("--pattern"),
-                           QStringLiteral("noise")});
+    DeviceStation station(
+        {QStringLiteral("--chaos"), seed, QStringLiteral("--pattern"), QStringLiteral("noise")});
     QVERIFY(Started(station));
 
     int completed = 0, noAnswer = 0, zeroVolts = 0;
@@ -93,8 +93,8 @@ void EnduranceTest::chaoticDeviceNeverMixesUpReadings()
         station.Device.Lines(); // keeps the device's report pipe flowing
     }
     station.Device.WaitFor(QStringLiteral("answer "), 1, 100);
-    const QStringList problems =
-        PairingProblems(station.Library.Exchanges, station.Device.ExchangesByRequest());
+    const QStringList problems
+        = PairingProblems(station.Library.Exchanges, station.Device.ExchangesByRequest());
     QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 10).join(QLatin1Char('\n'))));
 
     int taken = 0;

@@ -78,12 +78,12 @@ private slots:
 
 void FaultTest::faults_data()
 {
-    QTest::addColumn<QString>("setup");       // "", missing, dangling, held, stale-lock
-    QTest::addColumn<QStringList>("device");  // the simulated device's arguments
-    QTest::addColumn<int>("runs");            // Start clicks, 500 ms apart
-    QTest::addColumn<QString>("message");     // the last run's message, or none
-    QTest::addColumn<int>("designedMs");      // the longest a run takes by design
-    QTest::addColumn<int>("readout");         // Label25's reading after a message, or 0
+    QTest::addColumn<QString>("setup");      // "", missing, dangling, held, stale-lock
+    QTest::addColumn<QStringList>("device"); // the simulated device's arguments
+    QTest::addColumn<int>("runs");           // Start clicks, 500 ms apart
+    QTest::addColumn<QString>("message");    // the last run's message, or none
+    QTest::addColumn<int>("designedMs");     // the longest a run takes by design
+    QTest::addColumn<int>("readout");        // Label25's reading after a message, or 0
 
     const QString noAnswer = "No answer from the device";
     const QStringList ramp{"--pattern", "ramp"};
@@ -94,8 +94,8 @@ void FaultTest::faults_data()
     QTest::newRow("dangling link") << "dangling" << ramp << 1 << noAnswer << 0 << -1;
     QTest::newRow("port held by another program") << "held" << ramp << 1 << noAnswer << 0 << -1;
     QTest::newRow("stale lock file") << "stale-lock" << ramp << 1 << "" << 50 << 0;
-    QTest::newRow("silent device") << "" << QStringList{"--silent"} << 1 << noAnswer << silentRun
-                                   << -1;
+    QTest::newRow("silent device")
+        << "" << QStringList{"--silent"} << 1 << noAnswer << silentRun << -1;
     QTest::newRow("late by 205 to 250 ms")
         << "" << (ramp + QStringList{"--late", "205:250"}) << 1 << noAnswer
         << 10 * (QtSerialLibrary::LateAnswerMilliseconds + QtSerialLibrary::SettleMilliseconds)
@@ -108,14 +108,15 @@ void FaultTest::faults_data()
         << "" << (ramp + QStringList{"--extra", "3"}) << 3 << "" << 50 << 0;
     QTest::newRow("value and line end, at line speed")
         << "" << (ramp + QStringList{"--suffix", "13,10", "--line-time"}) << 3 << "" << 50 << 0;
-    QTest::newRow("zeros only") << "" << QStringList{"--zeros"} << 1 << "The device reads 0 V"
-                                << 50 << 0;
+    QTest::newRow("zeros only") << "" << QStringList{"--zeros"} << 1 << "The device reads 0 V" << 50
+                                << 0;
     for (int at : {0, 10, 31})
         QTest::addRow("hang-up at exchange %d", at)
-            << "" << (ramp + QStringList{"--hangup-after", QString::number(at)}) << 2
-            << noAnswer << 50 << -1;
+            << "" << (ramp + QStringList{"--hangup-after", QString::number(at)}) << 2 << noAnswer
+            << 50 << -1;
     QTest::newRow("hang-up in the middle of a wait")
-        << "" << (ramp + QStringList{"--hangup-after", "5", "--latency", "150", "--hangup-wait", "60"})
+        << ""
+        << (ramp + QStringList{"--hangup-after", "5", "--latency", "150", "--hangup-wait", "60"})
         << 1 << noAnswer << 6 * 150 << -1;
     QTest::newRow("hang-up, then the device is back")
         << "" << (ramp + QStringList{"--hangup-after", "10", "--return-after", "200"}) << 2 << ""
@@ -138,8 +139,10 @@ void FaultTest::faults()
         SimDevice &sim = station.Device;
         QVERIFY(sim.IsUp());
         if (setup == QLatin1String("missing")) {
-            qputenv("VANTREL_COM4", elsewhere.filePath(QStringLiteral("no-such-device")).toLocal8Bit());
-            qputenv("VANTREL_COM3", elsewhere.filePath(QStringLiteral("no-such-device")).toLocal8Bit());
+            qputenv("VANTREL_COM4",
+                    elsewhere.filePath(QStringLiteral("no-such-device")).toLocal8Bit());
+            qputenv("VANTREL_COM3",
+                    elsewhere.filePath(QStringLiteral("no-such-device")).toLocal8Bit());
         } else if (setup == QLatin1String("dangling")) {
             const QString link = elsewhere.filePath(QStringLiteral("dangling"));
             QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("gone")), link));
@@ -185,8 +188,8 @@ void FaultTest::faults()
         }
         if (sim.IsUp())
             sim.WaitFor(QStringLiteral("answer "), 1, 100);
-        const QStringList problems =
-            PairingProblems(station.Library.Exchanges, sim.ExchangesByRequest());
+        const QStringList problems
+            = PairingProblems(station.Library.Exchanges, sim.ExchangesByRequest());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         station.Window.close();
 

@@ -75,7 +75,8 @@ void LineSettingsTest::parsesSettings()
 {
     QFETCH(QByteArray, text);
     QFETCH(bool, valid);
-    const auto settings = ParseSettings(std::string_view(text.constData(), std::size_t(text.size())));
+    const auto settings
+        = ParseSettings(std::string_view(text.constData(), std::size_t(text.size())));
     QCOMPARE(settings.has_value(), valid);
     if (!valid)
         return;

@@ -54,8 +54,10 @@ struct RunFixture
     double Total = 0;
     float Average = 0;
     QList<GiveUpReason> GaveUp;
-    MeasurementView View{Library, *Plot, Table, *Readout, Samples, Total, Average,
-                         [this](GiveUpReason reason) { GaveUp << reason; }, Library.Clock(), Frame};
+    MeasurementView View{
+        Library,         *Plot, Table,   *Readout,
+        Samples,         Total, Average, [this](GiveUpReason reason) { GaveUp << reason; },
+        Library.Clock(), Frame};
 };
 
 // Records, for each paint of a label, the clock and the text it showed.
@@ -63,7 +65,8 @@ class PaintWatch : public QObject
 {
 public:
     PaintWatch(QLabel *label, const FakeSerialLibrary &library)
-        : Label(label), Library(library)
+        : Label(label)
+        , Library(library)
     {
         label->installEventFilter(this);
     }

@@ -23,19 +23,20 @@ void MessagesTest::openFailuresSayWhyAndWhatToDo_data()
     QTest::addColumn<QString>("detail");
     QTest::addColumn<QStringList>("says");
     const QStringList where{"COM4", "/dev/ttyS3"};
-    QTest::newRow("no such device") << int(LinkProblem::NoDevice) << ""
-                                    << (where + QStringList{"no such device", "VANTREL_COM4=/dev/ttyUSB0"});
-    QTest::newRow("dangling link") << int(LinkProblem::DanglingLink) << "/dev/ttyUSB7"
-                                   << (where + QStringList{"/dev/ttyUSB7", "does not exist",
-                                                           "VANTREL_COM4"});
-    QTest::newRow("permission denied") << int(LinkProblem::PermissionDenied) << "dialout"
-                                       << (where + QStringList{"may not open", "\"dialout\"",
-                                                               "log out and in again"});
-    QTest::newRow("held, holder known") << int(LinkProblem::Busy) << "pid 4242 (minicom)"
-                                        << (where + QStringList{"another program",
-                                                                "pid 4242 (minicom)", "Close it"});
-    QTest::newRow("held, holder unknown") << int(LinkProblem::Busy) << ""
-                                          << (where + QStringList{"another program", "Close it"});
+    QTest::newRow("no such device")
+        << int(LinkProblem::NoDevice) << ""
+        << (where + QStringList{"no such device", "VANTREL_COM4=/dev/ttyUSB0"});
+    QTest::newRow("dangling link")
+        << int(LinkProblem::DanglingLink) << "/dev/ttyUSB7"
+        << (where + QStringList{"/dev/ttyUSB7", "does not exist", "VANTREL_COM4"});
+    QTest::newRow("permission denied")
+        << int(LinkProblem::PermissionDenied) << "dialout"
+        << (where + QStringList{"may not open", "\"dialout\"", "log out and in again"});
+    QTest::newRow("held, holder known")
+        << int(LinkProblem::Busy) << "pid 4242 (minicom)"
+        << (where + QStringList{"another program", "pid 4242 (minicom)", "Close it"});
+    QTest::newRow("held, holder unknown")
+        << int(LinkProblem::Busy) << "" << (where + QStringList{"another program", "Close it"});
     QTest::newRow("a setting not taken") << int(LinkProblem::SettingRefused) << "parity"
                                          << (where + QStringList{"would not take", "parity"});
     QTest::newRow("anything else") << int(LinkProblem::Other) << "Input/output error"
@@ -47,18 +48,23 @@ void MessagesTest::openFailuresSayWhyAndWhatToDo()
     QFETCH(int, problem);
     QFETCH(QString, detail);
     QFETCH(QStringList, says);
-    const QString text = OpenFailureDetails(
-        {{QStringLiteral("COM4:38400,N,8,1"), QStringLiteral("/dev/ttyS3"), LinkProblem(problem), detail}});
+    const QString text
+        = OpenFailureDetails({{QStringLiteral("COM4:38400,N,8,1"), QStringLiteral("/dev/ttyS3"),
+                               LinkProblem(problem), detail}});
     for (const QString &part : says)
-        QVERIFY2(text.contains(part), qPrintable(QStringLiteral("\"%1\" lacks \"%2\"").arg(text, part)));
+        QVERIFY2(text.contains(part),
+                 qPrintable(QStringLiteral("\"%1\" lacks \"%2\"").arg(text, part)));
 }
 
 void MessagesTest::bothStartUpPortsAreExplained()
 {
-    const QString text = OpenFailureDetails(
-        {{QStringLiteral("COM4:38400,N,8,2"), QStringLiteral("/dev/ttyS3"), LinkProblem::NoDevice, {}},
-         {QStringLiteral("COM3:38400,N,8,2"), QStringLiteral("/dev/ttyS2"), LinkProblem::Busy,
-          QStringLiteral("pid 7 (cu)")}});
+    const QString text
+        = OpenFailureDetails({{QStringLiteral("COM4:38400,N,8,2"),
+                               QStringLiteral("/dev/ttyS3"),
+                               LinkProblem::NoDevice,
+                               {}},
+                              {QStringLiteral("COM3:38400,N,8,2"), QStringLiteral("/dev/ttyS2"),
+                               LinkProblem::Busy, QStringLiteral("pid 7 (cu)")}});
     const qsizetype com4 = text.indexOf(QLatin1String("COM4 (/dev/ttyS3)"));
     const qsizetype com3 = text.indexOf(QLatin1String("COM3 (/dev/ttyS2)"));
     QVERIFY2(com4 >= 0 && com3 > com4, qPrintable(text));
@@ -72,7 +78,8 @@ void MessagesTest::giveUpNamesThePortAndWhatToCheck_data()
     QTest::addColumn<QString>("check");
     QTest::newRow("no answer") << int(GiveUpReason::NoAnswer) << "No answer from the device"
                                << "cable";
-    QTest::newRow("0 V") << int(GiveUpReason::ReadsZero) << "The device reads 0 V" << "input";
+    QTest::newRow("0 V") << int(GiveUpReason::ReadsZero) << "The device reads 0 V"
+                         << "input";
 }
 
 void MessagesTest::giveUpNamesThePortAndWhatToCheck()
@@ -83,14 +90,19 @@ void MessagesTest::giveUpNamesThePortAndWhatToCheck()
     QCOMPARE(GiveUpPrompt(GiveUpReason(reason)), prompt);
     const QString text = GiveUpDetails(GiveUpReason(reason),
                                        {QStringLiteral("COM3:38400,N,8,1"),
-                                        QStringLiteral("/dev/ttyUSB0"), LinkProblem::None, {}});
-    for (const char *part : {"COM3 (/dev/ttyUSB0)", "38400 baud, no parity, 8 data bits, 1 stop bit."})
+                                        QStringLiteral("/dev/ttyUSB0"),
+                                        LinkProblem::None,
+                                        {}});
+    for (const char *part :
+         {"COM3 (/dev/ttyUSB0)", "38400 baud, no parity, 8 data bits, 1 stop bit."})
         QVERIFY2(text.contains(QLatin1String(part)), qPrintable(text));
     QVERIFY2(text.contains(check), qPrintable(text));
     // With no port open, the details say so instead.
     const QString none = GiveUpDetails(GiveUpReason(reason),
-                                       {QStringLiteral("COM4:38400,N,8,1"), QStringLiteral("/dev/ttyS3"),
-                                        LinkProblem::NoDevice, {}});
+                                       {QStringLiteral("COM4:38400,N,8,1"),
+                                        QStringLiteral("/dev/ttyS3"),
+                                        LinkProblem::NoDevice,
+                                        {}});
     QVERIFY2(none.contains(QLatin1String("No port is open")), qPrintable(none));
 }
 

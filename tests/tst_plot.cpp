@@ -102,7 +102,8 @@ void PlotTest::gridLinesAreWhereAndWhatTheyShouldBe()
     const QList<int> quarters = Where(across, Foreground);
     QCOMPARE(quarters.size(), 4);
     for (int k = 1; k <= 4; ++k)
-        QVERIFY2(Near(quarters[k - 1], k / 4.0, p.width()), qPrintable(QString::number(quarters[k - 1])));
+        QVERIFY2(Near(quarters[k - 1], k / 4.0, p.width()),
+                 qPrintable(QString::number(quarters[k - 1])));
     for (int k = 0; k <= 20; ++k)
         QVERIFY(Near(across[k].at, k / 20.0, p.width()));
 
@@ -131,8 +132,8 @@ void PlotTest::laterGridLinesLieOverEarlierOnes()
     const int greenColumn = across[1].at;
     const int greenRow = down[1].at;
     const int foregroundRow = Where(down, Foreground)[1];
-    QCOMPARE(p.pixelColor(foregroundColumn, greenRow), Green);       // green horizontal over
-    QCOMPARE(p.pixelColor(greenColumn, foregroundRow), Foreground);  // foreground horizontal over
+    QCOMPARE(p.pixelColor(foregroundColumn, greenRow), Green);      // green horizontal over
+    QCOMPARE(p.pixelColor(greenColumn, foregroundRow), Foreground); // foreground horizontal over
 }
 
 void PlotTest::barsStandAtTheirSlotsFromTheirBase()
@@ -156,7 +157,9 @@ void PlotTest::barsStandAtTheirSlotsFromTheirBase()
         const int slot = 1 + 5 * int(i);
         const double top = (slot < 80 ? ResultBase : AcquisitionBase) - 100;
         QVERIFY2(Near(column.first().at, top / 260.0, p.height()),
-                 qPrintable(QStringLiteral("bar at column %1 starts at row %2").arg(bar.at).arg(column.first().at)));
+                 qPrintable(QStringLiteral("bar at column %1 starts at row %2")
+                                .arg(bar.at)
+                                .arg(column.first().at)));
         QVERIFY(Near(column.last().at, 250 / 260.0, p.height()));
         QCOMPARE(column.size(), column.last().at - column.first().at + 1); // unbroken
     }

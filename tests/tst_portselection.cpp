@@ -14,9 +14,9 @@ namespace {
 int BoxState(const QCheckBox *box)
 {
     switch (box->checkState()) {
-    case Qt::Checked: return 1;
-    case Qt::PartiallyChecked: return 2;
-    default: return 0;
+        case Qt::Checked: return 1;
+        case Qt::PartiallyChecked: return 2;
+        default: return 0;
     }
 }
 
@@ -28,8 +28,7 @@ struct Ports
     {
         Check1.setCheckState(Qt::Checked);
         for (PortBox *box : {&Check1, &Check2})
-            QObject::connect(box, BoxStateChanged, box,
-                             [this, box] { SelectPort(View, *box); });
+            QObject::connect(box, BoxStateChanged, box, [this, box] { SelectPort(View, *box); });
     }
 
     FakeSerialLibrary Library;
@@ -57,9 +56,9 @@ private slots:
 
 void PortSelectionTest::stateTable_data()
 {
-    QTest::addColumn<QStringList>("failing");   // settings texts that do not open
-    QTest::addColumn<QStringList>("actions");   // click1, click2, close, after the load
-    QTest::addColumn<QStringList>("calls");     // every library call, load included
+    QTest::addColumn<QStringList>("failing"); // settings texts that do not open
+    QTest::addColumn<QStringList>("actions"); // click1, click2, close, after the load
+    QTest::addColumn<QStringList>("calls");   // every library call, load included
     QTest::addColumn<QString>("openPort");
     QTest::addColumn<int>("check1");
     QTest::addColumn<int>("check2");
@@ -72,9 +71,8 @@ void PortSelectionTest::stateTable_data()
     const QString close = "CLOSECOM";
     const QStringList bothStartFail{"COM4:38400,N,8,2", "COM3:38400,N,8,2"};
 
-    QTest::newRow("load, COM4 opens")
-        << QStringList{} << QStringList{} << QStringList{com4Start} << "COM4:38400,N,8,2" << 1 << 0
-        << QStringList{};
+    QTest::newRow("load, COM4 opens") << QStringList{} << QStringList{} << QStringList{com4Start}
+                                      << "COM4:38400,N,8,2" << 1 << 0 << QStringList{};
     QTest::newRow("load, COM4 fails, COM3 opens")
         << QStringList{"COM4:38400,N,8,2"} << QStringList{} << QStringList{com4Start, com3Start}
         << "COM3:38400,N,8,2" << 0 << 2 << QStringList{};
@@ -101,8 +99,7 @@ void PortSelectionTest::stateTable_data()
         << 0 << 0 << QStringList{};
     QTest::newRow("the open port's box checked again reopens it with 1 stop bit")
         << QStringList{} << QStringList{"click1", "click1"}
-        << QStringList{com4Start, close, com4Box} << "COM4:38400,N,8,1" << 1 << 0
-        << QStringList{};
+        << QStringList{com4Start, close, com4Box} << "COM4:38400,N,8,1" << 1 << 0 << QStringList{};
     QTest::newRow("indeterminate COM3 box clicked becomes checked and reopens COM3")
         << QStringList{"COM4:38400,N,8,2"} << QStringList{"click2"}
         << QStringList{com4Start, com3Start, close, com3Box} << "COM3:38400,N,8,1" << 0 << 1
@@ -111,9 +108,8 @@ void PortSelectionTest::stateTable_data()
         << QStringList{} << QStringList{"click2", "click1"}
         << QStringList{com4Start, close, com3Box, close, com4Box} << "COM4:38400,N,8,1" << 1 << 0
         << QStringList{};
-    QTest::newRow("unload")
-        << QStringList{} << QStringList{"close"} << QStringList{com4Start, close} << "" << 1 << 0
-        << QStringList{};
+    QTest::newRow("unload") << QStringList{} << QStringList{"close"}
+                            << QStringList{com4Start, close} << "" << 1 << 0 << QStringList{};
     QTest::newRow("unload with no port open still closes")
         << bothStartFail << QStringList{"close"} << QStringList{com4Start, com3Start, close} << ""
         << 0 << 2 << QStringList{"COM Interface Error"};

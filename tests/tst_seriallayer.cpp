@@ -182,12 +182,12 @@ void SerialLayerTest::failedOpensSayWhy_data()
     QTest::addColumn<QString>("detail"); // a part of the detail, or empty for none
     QTest::newRow("missing") << "missing" << QByteArray("COM4:38400,N,8,2")
                              << int(LinkProblem::NoDevice) << "";
-    QTest::newRow("dangling link") << "dangling" << QByteArray("COM4:38400,N,8,2")
-                                   << int(LinkProblem::DanglingLink) << "gone";
-    QTest::newRow("held by another program") << "held" << QByteArray("COM4:38400,N,8,2")
-                                             << int(LinkProblem::Busy) << "pid ";
-    QTest::newRow("a setting not taken") << "" << QByteArray("COM4:38400,E,8,2")
-                                         << int(LinkProblem::SettingRefused) << "parity";
+    QTest::newRow("dangling link")
+        << "dangling" << QByteArray("COM4:38400,N,8,2") << int(LinkProblem::DanglingLink) << "gone";
+    QTest::newRow("held by another program")
+        << "held" << QByteArray("COM4:38400,N,8,2") << int(LinkProblem::Busy) << "pid ";
+    QTest::newRow("a setting not taken")
+        << "" << QByteArray("COM4:38400,E,8,2") << int(LinkProblem::SettingRefused) << "parity";
     QTest::newRow("malformed") << "" << QByteArray("COM4:38400") << int(LinkProblem::BadSettings)
                                << "";
     // Permission denied cannot be made to happen for root; its wording is
@@ -225,8 +225,8 @@ void SerialLayerTest::failedOpensSayWhy()
                 QtSerialLibrary holder;
                 const char opened = char(holder.OPENCOM("COM4:38400,N,8,2"));
                 char end = 0;
-                if (::write(ready[1], &opened, 1) == 1)
-                    [[maybe_unused]] const ssize_t got = ::read(release[0], &end, 1);
+                if (::write(ready[1], &opened, 1) == 1) [[maybe_unused]]
+                    const ssize_t got = ::read(release[0], &end, 1);
             } // closes the port and removes its lock
             ::_exit(0);
         }

@@ -19,8 +19,13 @@ void VoltsTest::readingsInVolts_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("reading");
     QTest::addColumn<QString>("text");
-    const struct { int reading; const char *point; const char *comma; } rows[] = {
-        {255, "5.083", "5,083"}, {128, "2.551", "2,551"}, {1, "0.020", "0,020"},
+    const struct
+    {
+        int reading;
+        const char *point;
+        const char *comma;
+    } rows[] = {
+        {255, "5.083", "5,083"}, {128, "2.551", "2,551"},  {1, "0.020", "0,020"},
         {0, "0.000", "0,000"},   {-1, "-0.020", "-0,020"}, {50, "0.997", "0,997"},
         {127, "2.532", "2,532"}, // 2.5315...: rounds up
         {200, "3.987", "3,987"},

@@ -56,21 +56,21 @@ void WindowTest::controlsSitAtTheirPlaces_data()
     QTest::newRow("Command2") << "Command2" << Twips(1680, 5520, 975, 375) << 9.75;
     QTest::newRow("Check1") << "Check1" << Twips(3240, 5280, 1095, 495) << 9.75;
     QTest::newRow("Check2") << "Check2" << Twips(4560, 5280, 1095, 495) << 9.75;
-    const int labels[25][4] = {
-        {2280, 360, 1095, 375},  {2280, 960, 1215, 375},  {2280, 1560, 1215, 375},
-        {2280, 2160, 1335, 375}, {2280, 3000, 1215, 375}, {2280, 3720, 1215, 375},
-        {4080, 360, 1215, 375},  {4080, 960, 1215, 375},  {4080, 1560, 1335, 495},
-        {4080, 2160, 1455, 495}, {4080, 3000, 1335, 495}, {4080, 3720, 1455, 495},
-        {5760, 360, 1455, 495},  {5760, 960, 1455, 495},  {5760, 1560, 1335, 495},
-        {5760, 2160, 1455, 495}, {5760, 2880, 1335, 495}, {5760, 3720, 1455, 495},
-        {7680, 360, 1455, 495},  {7680, 960, 1455, 375},  {7680, 1560, 1455, 495},
-        {7680, 2160, 1455, 495}, {7680, 2880, 1455, 495}, {7680, 3720, 1455, 495},
-        {6720, 4800, 3135, 735}};
+    const int labels[25][4]
+        = {{2280, 360, 1095, 375},  {2280, 960, 1215, 375},  {2280, 1560, 1215, 375},
+           {2280, 2160, 1335, 375}, {2280, 3000, 1215, 375}, {2280, 3720, 1215, 375},
+           {4080, 360, 1215, 375},  {4080, 960, 1215, 375},  {4080, 1560, 1335, 495},
+           {4080, 2160, 1455, 495}, {4080, 3000, 1335, 495}, {4080, 3720, 1455, 495},
+           {5760, 360, 1455, 495},  {5760, 960, 1455, 495},  {5760, 1560, 1335, 495},
+           {5760, 2160, 1455, 495}, {5760, 2880, 1335, 495}, {5760, 3720, 1455, 495},
+           {7680, 360, 1455, 495},  {7680, 960, 1455, 375},  {7680, 1560, 1455, 495},
+           {7680, 2160, 1455, 495}, {7680, 2880, 1455, 495}, {7680, 3720, 1455, 495},
+           {6720, 4800, 3135, 735}};
     for (int k = 1; k <= 25; ++k) {
         const auto &l = labels[k - 1];
         const QString name = QStringLiteral("Label%1").arg(k);
-        QTest::newRow(qPrintable(name)) << name << Twips(l[0], l[1], l[2], l[3])
-                                        << (k == 25 ? 24.0 : 18.0);
+        QTest::newRow(qPrintable(name))
+            << name << Twips(l[0], l[1], l[2], l[3]) << (k == 25 ? 24.0 : 18.0);
     }
 }
 
@@ -87,7 +87,8 @@ void WindowTest::controlsSitAtTheirPlaces()
         QCOMPARE(control->font().pointSizeF(), pointSize);
         QVERIFY(control->font().bold());
         // The first family of the chain that this system has, resolved once.
-        const QStringList chain{"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans"};
+        const QStringList chain{"MS Sans Serif", "Microsoft Sans Serif", "Arial",
+                                "Liberation Sans"};
         QString expected = chain.first();
         for (auto it = chain.rbegin(); it != chain.rend(); ++it)
             if (QFontDatabase::hasFamily(*it))
@@ -145,8 +146,8 @@ void WindowTest::readingTextsFitEveryLabel()
     QLabel *cell = shown.Window.Label(label);
     const QFontMetrics metrics(cell->font());
     // The widest texts a cell can show; the text sits top-left in the cell.
-    for (const QString &text : {QStringLiteral("5.083"), QStringLiteral("-0.020"),
-                                QStringLiteral("0.000")}) {
+    for (const QString &text :
+         {QStringLiteral("5.083"), QStringLiteral("-0.020"), QStringLiteral("0.000")}) {
         QVERIFY2(metrics.horizontalAdvance(text) <= cell->contentsRect().width(),
                  qPrintable(QStringLiteral("%1 is %2 px in a %3 px cell (%4)")
                                 .arg(text)
@@ -229,8 +230,8 @@ void WindowTest::boxClickNeverGivesIndeterminate()
         QTest::mouseClick(box, Qt::LeftButton);
         states << box->checkState();
     }
-    QCOMPARE(states, (QList<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked,
-                                            Qt::Unchecked}));
+    QCOMPARE(states,
+             (QList<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked, Qt::Unchecked}));
 }
 
 void WindowTest::ticksWaitWhileAPortMessageIsOpen()
@@ -265,17 +266,16 @@ void WindowTest::giveUpStopsAutoAndSaysWhy()
     QTest::mouseClick(shown.Window.Command2, Qt::LeftButton);
     shown.Library.Repeat = 0;
     bool autoStoppedBeforeMessage = false;
-    shown.Messages.OnShow = [&](const QString &) {
-        autoStoppedBeforeMessage = !shown.Window.Timer1->isActive();
-    };
+    shown.Messages.OnShow
+        = [&](const QString &) { autoStoppedBeforeMessage = !shown.Window.Timer1->isActive(); };
     QVERIFY(QMetaObject::invokeMethod(shown.Window.Timer1, "timeout"));
     QCOMPARE(shown.Messages.Prompts, QStringList{"The device reads 0 V"});
     QVERIFY(autoStoppedBeforeMessage);
     QCOMPARE(shown.Fixture.Table(), table);
     // The details name the port, its device and settings.
     const QString details = shown.Messages.Details.value(0);
-    for (const char *part : {"COM4", "/dev/fake-COM4", "38400 baud", "no parity", "8 data bits",
-                             "2 stop bits"})
+    for (const char *part :
+         {"COM4", "/dev/fake-COM4", "38400 baud", "no parity", "8 data bits", "2 stop bits"})
         QVERIFY2(details.contains(QLatin1String(part)), qPrintable(details));
     // Auto starts the repeat again.
     QTest::mouseClick(shown.Window.Command2, Qt::LeftButton);
@@ -373,4 +373,3 @@ void WindowTest::screenReadersCanNameEveryControl()
 
 QTEST_MAIN(WindowTest)
 #include "tst_window.moc"
-

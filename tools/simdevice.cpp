@@ -100,22 +100,30 @@ Options ParseOptions(int argc, char **argv)
                 Usage("missing value");
             return argv[++i];
         };
-        if (arg == "--link") o.link = value();
-        else if (arg == "--pattern") o.pattern = value();
-        else if (arg == "--latency") o.latencyMs = Number(value());
+        if (arg == "--link")
+            o.link = value();
+        else if (arg == "--pattern")
+            o.pattern = value();
+        else if (arg == "--latency")
+            o.latencyMs = Number(value());
         else if (arg == "--late") {
             std::string range = value();
             const auto colon = range.find(':');
             o.lateFromMs = Number(range.substr(0, colon).c_str());
             o.lateToMs = colon == std::string::npos ? o.lateFromMs
                                                     : Number(range.substr(colon + 1).c_str());
-        }
-        else if (arg == "--line-time") o.lineTime = true;
-        else if (arg == "--silent") o.silent = true;
-        else if (arg == "--zeros") o.zeros = true;
-        else if (arg == "--extra") o.extra = int(Number(value()));
-        else if (arg == "--stale") o.stale = int(Number(value()));
-        else if (arg == "--stale-after") o.staleAfterMs = Number(value());
+        } else if (arg == "--line-time")
+            o.lineTime = true;
+        else if (arg == "--silent")
+            o.silent = true;
+        else if (arg == "--zeros")
+            o.zeros = true;
+        else if (arg == "--extra")
+            o.extra = int(Number(value()));
+        else if (arg == "--stale")
+            o.stale = int(Number(value()));
+        else if (arg == "--stale-after")
+            o.staleAfterMs = Number(value());
         else if (arg == "--suffix") {
             const std::string list = value();
             for (std::size_t from = 0; from <= list.size();) {
@@ -126,13 +134,18 @@ Options ParseOptions(int argc, char **argv)
                 o.suffix.push_back(static_cast<unsigned char>(byte));
                 from = comma + 1;
             }
-        }
-        else if (arg == "--hangup-after") o.hangupAfter = long(Number(value()));
-        else if (arg == "--hangup-wait") o.hangupWaitMs = Number(value());
-        else if (arg == "--return-after") o.returnAfterMs = Number(value());
-        else if (arg == "--chaos") o.chaosSeed = long(Number(value()));
-        else if (arg == "--log") o.log = true;
-        else Usage("unknown option");
+        } else if (arg == "--hangup-after")
+            o.hangupAfter = long(Number(value()));
+        else if (arg == "--hangup-wait")
+            o.hangupWaitMs = Number(value());
+        else if (arg == "--return-after")
+            o.returnAfterMs = Number(value());
+        else if (arg == "--chaos")
+            o.chaosSeed = long(Number(value()));
+        else if (arg == "--log")
+            o.log = true;
+        else
+            Usage("unknown option");
     }
     return o;
 }
@@ -170,7 +183,8 @@ public:
         if (Kind == "ramp")
             return static_cast<unsigned char>(1 + k % 255);
         if (Kind == "sine")
-            return static_cast<unsigned char>(std::lround(128 + 100 * std::sin(double(k) * M_PI / 16)));
+            return static_cast<unsigned char>(
+                std::lround(128 + 100 * std::sin(double(k) * M_PI / 16)));
         if (Kind == "noise")
             return static_cast<unsigned char>(std::uniform_int_distribution<int>(1, 255)(Random));
         return Values[std::size_t(k) % Values.size()];
@@ -208,8 +222,7 @@ public:
         , Readings(O.pattern)
         , Chaos(unsigned(O.chaosSeed))
         , ReturnAfterMs(O.returnAfterMs)
-    {
-    }
+    {}
 
     int Run()
     {
@@ -226,7 +239,8 @@ public:
             timespec wait{};
             timespec *timeout = nullptr;
             if (!Queue.empty()) {
-                const auto left = std::max(Clock::duration::zero(), Queue.front().due - Clock::now());
+                const auto left
+                    = std::max(Clock::duration::zero(), Queue.front().due - Clock::now());
                 const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
                 wait = {time_t(ns / 1000000000), long(ns % 1000000000)};
                 timeout = &wait;
@@ -280,7 +294,7 @@ private:
         termios tio{};
         ::tcgetattr(Slave, &tio);
         static const std::pair<speed_t, long> speeds[] = {
-            {B1200, 1200}, {B2400, 2400}, {B4800, 4800}, {B9600, 9600}, {B19200, 19200},
+            {B1200, 1200},   {B2400, 2400},   {B4800, 4800},     {B9600, 9600},    {B19200, 19200},
             {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
         long baud = 0;
         for (const auto &[speed, rate] : speeds)
@@ -288,10 +302,10 @@ private:
                 baud = rate;
         int dataBits = 8;
         switch (tio.c_cflag & CSIZE) {
-        case CS5: dataBits = 5; break;
-        case CS6: dataBits = 6; break;
-        case CS7: dataBits = 7; break;
-        default: break;
+            case CS5: dataBits = 5; break;
+            case CS6: dataBits = 6; break;
+            case CS7: dataBits = 7; break;
+            default: break;
         }
         const bool parity = tio.c_cflag & PARENB;
         const char parityLetter = !parity ? 'N' : (tio.c_cflag & PARODD) ? 'O' : 'E';
@@ -351,8 +365,8 @@ private:
             hangUp = true;
         }
         if (hangUp) {
-            Schedule({arrived + Milliseconds(O.hangupWaitMs), arrived, {}, Pending::HangUp,
-                      Requests});
+            Schedule(
+                {arrived + Milliseconds(O.hangupWaitMs), arrived, {}, Pending::HangUp, Requests});
             return;
         }
         if (silent)
@@ -367,8 +381,11 @@ private:
         // as a UART sends them back to back.
         const double byteMs = O.lineTime ? 1000 * byteSeconds : 0;
         for (std::size_t i = 0; i < O.suffix.size(); ++i)
-            Schedule({due + Milliseconds(byteMs * double(i + 1)), arrived, {O.suffix[i]},
-                      Pending::Tail, Requests});
+            Schedule({due + Milliseconds(byteMs * double(i + 1)),
+                      arrived,
+                      {O.suffix[i]},
+                      Pending::Tail,
+                      Requests});
         if (O.stale > 0)
             Schedule({due + Milliseconds(O.staleAfterMs), arrived,
                       std::vector<unsigned char>(std::size_t(O.stale), JunkByte), Pending::Junk,
@@ -410,15 +427,17 @@ private:
                 continue;
             if (p.kind == Pending::Junk) {
                 if (O.log)
-                    Say("stale " + std::to_string(p.bytes.size()) + " " + std::to_string(p.sequence));
+                    Say("stale " + std::to_string(p.bytes.size()) + " "
+                        + std::to_string(p.sequence));
                 continue;
             }
             ++Answers;
             if (O.log) {
-                const auto micros =
-                    std::chrono::duration_cast<std::chrono::microseconds>(now - p.arrived).count();
-                Say("answer " + std::to_string(p.bytes.front()) + " " + std::to_string(micros)
-                    + " " + std::to_string(p.sequence) + " " + std::to_string(Nanoseconds(now)));
+                const auto micros
+                    = std::chrono::duration_cast<std::chrono::microseconds>(now - p.arrived)
+                          .count();
+                Say("answer " + std::to_string(p.bytes.front()) + " " + std::to_string(micros) + " "
+                    + std::to_string(p.sequence) + " " + std::to_string(Nanoseconds(now)));
             }
         }
     }

@@ -13,27 +13,27 @@ class ReadoutAccessible : public QAccessibleWidget
 {
 public:
     explicit ReadoutAccessible(ReadoutLabel *label)
-        : QAccessibleWidget(label, QAccessible::StaticText), Number(label->Number())
-    {
-    }
+        : QAccessibleWidget(label, QAccessible::StaticText)
+        , Number(label->Number())
+    {}
 
     QString text(QAccessible::Text t) const override
     {
         const QString shown = static_cast<ReadoutLabel *>(widget())->text();
         switch (t) {
-        case QAccessible::Name:
-            return Number == ReadoutLabelNumber ? QStringLiteral("Mean of the readings")
-                                : QStringLiteral("Reading %1").arg(Number);
-        case QAccessible::Value: {
-            bool isNumber = false;
-            QLocale().toDouble(shown, &isNumber);
-            return isNumber ? shown + QStringLiteral(" V") : QStringLiteral("no reading yet");
-        }
-        case QAccessible::Description:
-            return Number == ReadoutLabelNumber ? QStringLiteral("The mean of the 24 readings in the table, in volts")
-                                : QStringLiteral("Reading %1 of the last run, in volts").arg(Number);
-        default:
-            return QAccessibleWidget::text(t);
+            case QAccessible::Name:
+                return Number == ReadoutLabelNumber ? QStringLiteral("Mean of the readings")
+                                                    : QStringLiteral("Reading %1").arg(Number);
+            case QAccessible::Value: {
+                bool isNumber = false;
+                QLocale().toDouble(shown, &isNumber);
+                return isNumber ? shown + QStringLiteral(" V") : QStringLiteral("no reading yet");
+            }
+            case QAccessible::Description:
+                return Number == ReadoutLabelNumber
+                    ? QStringLiteral("The mean of the 24 readings in the table, in volts")
+                    : QStringLiteral("Reading %1 of the last run, in volts").arg(Number);
+            default: return QAccessibleWidget::text(t);
         }
     }
 

@@ -13,8 +13,8 @@ inline constexpr char ApplicationTitle[] = "Vantrel";
 // happened and what to do, when there is more to say) below it; returns when
 // the user has closed it. The window takes its message boxes through this
 // type so that tests can record them instead of blocking.
-using MessageBoxFunction =
-    std::function<void(QWidget *parent, const QString &prompt, const QString &details)>;
+using MessageBoxFunction
+    = std::function<void(QWidget *parent, const QString &prompt, const QString &details)>;
 
 // The real one: a QMessageBox over `parent`, or centred on the screen when
 // `parent` is null or not yet shown.

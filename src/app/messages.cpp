@@ -30,12 +30,13 @@ QString SerialPortsHere()
             if (!part.isEmpty())
                 about << part;
         ports << (about.isEmpty() ? info.systemLocation()
-                                  : QStringLiteral("%1 (%2)").arg(info.systemLocation(),
-                                                                  about.join(QStringLiteral(", "))));
+                                  : QStringLiteral("%1 (%2)").arg(
+                                      info.systemLocation(), about.join(QStringLiteral(", "))));
     }
     if (ports.isEmpty())
         return QStringLiteral("This computer has no serial port that the system reports.");
-    return QStringLiteral("Serial ports on this computer: %1.").arg(ports.join(QStringLiteral("; ")));
+    return QStringLiteral("Serial ports on this computer: %1.")
+        .arg(ports.join(QStringLiteral("; ")));
 }
 
 QString HowToPointAt(const QString &port)
@@ -57,39 +58,37 @@ QString WhyNotOpen(const LinkStatus &link)
     const QString port = PortOf(link);
     const QString where = PortAndDevice(link);
     switch (link.problem) {
-    case LinkProblem::NoDevice:
-        return QStringLiteral("%1: there is no such device. %2 %3")
-            .arg(where, SerialPortsHere(), HowToPointAt(port));
-    case LinkProblem::DanglingLink:
-        return QStringLiteral("%1: the link leads to %2, which does not exist; the device is "
-                              "unplugged or was renamed. %3 %4")
-            .arg(where, link.detail, SerialPortsHere(), HowToPointAt(port));
-    case LinkProblem::PermissionDenied:
-        return QStringLiteral("%1: you may not open this device. It belongs to the group "
-                              "\"%2\": add your user to that group (on Debian: sudo adduser "
-                              "$USER %2), then log out and in again.")
-            .arg(where, link.detail);
-    case LinkProblem::Busy:
-        return link.detail.isEmpty()
-            ? QStringLiteral("%1: another program is using this port. Close it, then check "
-                             "the port's box again.")
-                  .arg(where)
-            : QStringLiteral("%1: another program is using this port: %2. Close it, then "
-                             "check the port's box again.")
-                  .arg(where, link.detail);
-    case LinkProblem::SettingRefused:
-        return QStringLiteral("%1: the driver would not take this setting: %2. The device may "
-                              "not be a serial port, or its driver cannot do that.")
-            .arg(where, link.detail);
-    case LinkProblem::BadSettings:
-        return QStringLiteral("\"%1\" is not a valid port setting.").arg(link.settings);
-    case LinkProblem::Other:
-    case LinkProblem::None:
-        break;
+        case LinkProblem::NoDevice:
+            return QStringLiteral("%1: there is no such device. %2 %3")
+                .arg(where, SerialPortsHere(), HowToPointAt(port));
+        case LinkProblem::DanglingLink:
+            return QStringLiteral("%1: the link leads to %2, which does not exist; the device is "
+                                  "unplugged or was renamed. %3 %4")
+                .arg(where, link.detail, SerialPortsHere(), HowToPointAt(port));
+        case LinkProblem::PermissionDenied:
+            return QStringLiteral("%1: you may not open this device. It belongs to the group "
+                                  "\"%2\": add your user to that group (on Debian: sudo adduser "
+                                  "$USER %2), then log out and in again.")
+                .arg(where, link.detail);
+        case LinkProblem::Busy:
+            return link.detail.isEmpty()
+                ? QStringLiteral("%1: another program is using this port. Close it, then check "
+                                 "the port's box again.")
+                      .arg(where)
+                : QStringLiteral("%1: another program is using this port: %2. Close it, then "
+                                 "check the port's box again.")
+                      .arg(where, link.detail);
+        case LinkProblem::SettingRefused:
+            return QStringLiteral("%1: the driver would not take this setting: %2. The device may "
+                                  "not be a serial port, or its driver cannot do that.")
+                .arg(where, link.detail);
+        case LinkProblem::BadSettings:
+            return QStringLiteral("\"%1\" is not a valid port setting.").arg(link.settings);
+        case LinkProblem::Other:
+        case LinkProblem::None: break;
     }
-    return link.detail.isEmpty()
-        ? QStringLiteral("%1 did not open.").arg(where)
-        : QStringLiteral("%1 did not open: %2.").arg(where, link.detail);
+    return link.detail.isEmpty() ? QStringLiteral("%1 did not open.").arg(where)
+                                 : QStringLiteral("%1 did not open: %2.").arg(where, link.detail);
 }
 
 // "38400 baud, no parity, 8 data bits, 2 stop bits"
@@ -100,11 +99,11 @@ QString LineSettingsText(const QString &settings)
         return settings;
     const char *parity = "no parity";
     switch (parsed->parity) {
-    case QSerialPort::EvenParity: parity = "even parity"; break;
-    case QSerialPort::OddParity: parity = "odd parity"; break;
-    case QSerialPort::MarkParity: parity = "mark parity"; break;
-    case QSerialPort::SpaceParity: parity = "space parity"; break;
-    default: break;
+        case QSerialPort::EvenParity: parity = "even parity"; break;
+        case QSerialPort::OddParity: parity = "odd parity"; break;
+        case QSerialPort::MarkParity: parity = "mark parity"; break;
+        case QSerialPort::SpaceParity: parity = "space parity"; break;
+        default: break;
     }
     const int stop = parsed->stopBits == QSerialPort::TwoStop ? 2 : 1;
     return QStringLiteral("%1 baud, %2, %3 data bits, %4 stop bit%5")

@@ -2,8 +2,7 @@
 
 PortBox::PortBox(const QString &text, QWidget *parent)
     : QCheckBox(text, parent)
-{
-}
+{}
 
 void PortBox::nextCheckState()
 {

@@ -24,14 +24,16 @@ void CloseOnQuitSignals(std::function<void()> quit)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, WakeUp) != 0)
         return;
-    auto *notifier = new QSocketNotifier(WakeUp[1], QSocketNotifier::Read,
-                                         QCoreApplication::instance());
+    auto *notifier
+        = new QSocketNotifier(WakeUp[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [quit = std::move(quit)] {
         char drained[16];
         [[maybe_unused]] const ssize_t got = ::read(WakeUp[1], drained, sizeof drained);
         quit();
     });
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -88,8 +88,8 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
     , Picture1(Place(new PlotSurface(this), "Picture1", FromTwips(120, 240, 2055, 4455), 0))
     , Command1(Place(new QPushButton(tr("Start"), this), "Command1",
                      FromTwips(240, 5520, 1095, 375), 9.75))
-    , Command2(Place(new QPushButton(tr("Auto"), this), "Command2",
-                     FromTwips(1680, 5520, 975, 375), 9.75))
+    , Command2(Place(new QPushButton(tr("Auto"), this), "Command2", FromTwips(1680, 5520, 975, 375),
+                     9.75))
     , Check1(Place(new PortBox(QStringLiteral("COM4"), this), "Check1",
                    FromTwips(3240, 5280, 1095, 495), 9.75))
     , Check2(Place(new PortBox(QStringLiteral("COM3"), this), "Check2",
@@ -148,7 +148,8 @@ QLabel *Vantrel::Label(int number) const
 
 PortSelectionView Vantrel::Ports()
 {
-    return {Library, *Check1, *Check2, [this](const QString &prompt, const QList<LinkStatus> &tried) {
+    return {Library, *Check1, *Check2,
+            [this](const QString &prompt, const QList<LinkStatus> &tried) {
                 ShowMessage(prompt, OpenFailureDetails(tried));
             }};
 }
@@ -159,8 +160,9 @@ MeasurementView Vantrel::Measurement()
     // reports, during a run.
     const qreal hertz = screen() ? screen()->refreshRate() : 0;
     const qint64 frame = hertz >= 20 && hertz <= 1000 ? qint64(1000 / hertz) : 16;
-    return {Library,  *Picture1, Table, *Readout, Samples, Total, Average,
-            [this](GiveUpReason reason) { GiveUp(reason); }, Clock, frame};
+    return {Library, *Picture1, Table,   *Readout,
+            Samples, Total,     Average, [this](GiveUpReason reason) { GiveUp(reason); },
+            Clock,   frame};
 }
 
 void Vantrel::Load()

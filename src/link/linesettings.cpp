@@ -33,12 +33,12 @@ std::optional<QSerialPort::Parity> ParseParity(std::string_view letter)
     if (letter.size() != 1)
         return std::nullopt;
     switch (letter.front()) {
-    case 'N': return QSerialPort::NoParity;
-    case 'E': return QSerialPort::EvenParity;
-    case 'O': return QSerialPort::OddParity;
-    case 'M': return QSerialPort::MarkParity;
-    case 'S': return QSerialPort::SpaceParity;
-    default: return std::nullopt;
+        case 'N': return QSerialPort::NoParity;
+        case 'E': return QSerialPort::EvenParity;
+        case 'O': return QSerialPort::OddParity;
+        case 'M': return QSerialPort::MarkParity;
+        case 'S': return QSerialPort::SpaceParity;
+        default: return std::nullopt;
     }
 }
 

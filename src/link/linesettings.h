@@ -9,7 +9,7 @@
 // The line settings that an OPENCOM text names.
 struct LineSettings
 {
-    QString port;     // "COM1" .. "COM256"
+    QString port; // "COM1" .. "COM256"
     qint32 baud = 0;
     QSerialPort::Parity parity = QSerialPort::NoParity;
     QSerialPort::DataBits dataBits = QSerialPort::Data8;

@@ -23,35 +23,35 @@ namespace {
 speed_t SpeedFor(qint32 baud)
 {
     switch (baud) {
-    case 50: return B50;
-    case 75: return B75;
-    case 110: return B110;
-    case 134: return B134;
-    case 150: return B150;
-    case 200: return B200;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 1800: return B1800;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default: return B0;
+        case 50: return B50;
+        case 75: return B75;
+        case 110: return B110;
+        case 134: return B134;
+        case 150: return B150;
+        case 200: return B200;
+        case 300: return B300;
+        case 600: return B600;
+        case 1200: return B1200;
+        case 1800: return B1800;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        case 230400: return B230400;
+        default: return B0;
     }
 }
 
 tcflag_t SizeFor(QSerialPort::DataBits bits)
 {
     switch (bits) {
-    case QSerialPort::Data5: return CS5;
-    case QSerialPort::Data6: return CS6;
-    case QSerialPort::Data7: return CS7;
-    default: return CS8;
+        case QSerialPort::Data5: return CS5;
+        case QSerialPort::Data6: return CS6;
+        case QSerialPort::Data7: return CS7;
+        default: return CS8;
     }
 }
 
@@ -69,11 +69,11 @@ bool ParityTook(const termios &tio, QSerialPort::Parity wanted)
     const bool sticky = wanted == QSerialPort::MarkParity || wanted == QSerialPort::SpaceParity;
 #endif
     switch (wanted) {
-    case QSerialPort::EvenParity: return !odd && !sticky;
-    case QSerialPort::OddParity: return odd && !sticky;
-    case QSerialPort::MarkParity: return odd && sticky;
-    case QSerialPort::SpaceParity: return !odd && sticky;
-    default: return false;
+        case QSerialPort::EvenParity: return !odd && !sticky;
+        case QSerialPort::OddParity: return odd && !sticky;
+        case QSerialPort::MarkParity: return odd && sticky;
+        case QSerialPort::SpaceParity: return !odd && sticky;
+        default: return false;
     }
 }
 
@@ -184,10 +184,14 @@ OpenProblem ExplainOpenFailure(const QString &device, QSerialPort::SerialPortErr
                                const QString &systemMessage)
 {
     const QByteArray path = QFile::encodeName(device);
-    struct stat link{};
+    struct stat link
+    {
+    };
     if (::lstat(path.constData(), &link) != 0)
         return {LinkProblem::NoDevice, {}};
-    struct stat target{};
+    struct stat target
+    {
+    };
     if (::stat(path.constData(), &target) != 0)
         return {LinkProblem::DanglingLink, QFileInfo(device).symLinkTarget()};
     const QString holder = HolderOf(device);

@@ -14,11 +14,11 @@ QString SettingNotTaken(QSerialPort &port, const LineSettings &wanted)
 
     BYTE parity = NOPARITY;
     switch (wanted.parity) {
-    case QSerialPort::EvenParity: parity = EVENPARITY; break;
-    case QSerialPort::OddParity: parity = ODDPARITY; break;
-    case QSerialPort::MarkParity: parity = MARKPARITY; break;
-    case QSerialPort::SpaceParity: parity = SPACEPARITY; break;
-    default: break;
+        case QSerialPort::EvenParity: parity = EVENPARITY; break;
+        case QSerialPort::OddParity: parity = ODDPARITY; break;
+        case QSerialPort::MarkParity: parity = MARKPARITY; break;
+        case QSerialPort::SpaceParity: parity = SPACEPARITY; break;
+        default: break;
     }
     const BYTE stopBits = wanted.stopBits == QSerialPort::TwoStop ? TWOSTOPBITS : ONESTOPBIT;
     if (dcb.BaudRate != static_cast<DWORD>(wanted.baud))
@@ -47,9 +47,8 @@ InputWait WaitForInput(QSerialPort &port, std::chrono::nanoseconds wait)
     if (port.waitForReadyRead(ms > 0 ? ms : 1))
         return port.bytesAvailable() > 0 ? InputWait::Arrived : InputWait::Gone;
     const QSerialPort::SerialPortError error = port.error();
-    return error == QSerialPort::TimeoutError || error == QSerialPort::NoError
-        ? InputWait::TimedOut
-        : InputWait::Gone;
+    return error == QSerialPort::TimeoutError || error == QSerialPort::NoError ? InputWait::TimedOut
+                                                                               : InputWait::Gone;
 }
 
 bool DeviceMayBePresent(const QString &)
@@ -62,9 +61,9 @@ OpenProblem ExplainOpenFailure(const QString &, QSerialPort::SerialPortError err
                                const QString &systemMessage)
 {
     switch (error) {
-    case QSerialPort::DeviceNotFoundError: return {LinkProblem::NoDevice, {}};
-    // Windows answers "access denied" when another program has the port open.
-    case QSerialPort::PermissionError: return {LinkProblem::Busy, {}};
-    default: return {LinkProblem::Other, systemMessage};
+        case QSerialPort::DeviceNotFoundError: return {LinkProblem::NoDevice, {}};
+        // Windows answers "access denied" when another program has the port open.
+        case QSerialPort::PermissionError: return {LinkProblem::Busy, {}};
+        default: return {LinkProblem::Other, systemMessage};
     }
 }

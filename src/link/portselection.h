@@ -11,7 +11,8 @@ class QCheckBox;
 
 // Tells the user that a port did not open: `prompt` is the message box's
 // text, `tried` what the library said of each port that was tried, in order.
-using PortFailureFunction = std::function<void(const QString &prompt, const QList<LinkStatus> &tried)>;
+using PortFailureFunction
+    = std::function<void(const QString &prompt, const QList<LinkStatus> &tried)>;
 
 // What port selection works on; the window owns all of it.
 struct PortSelectionView

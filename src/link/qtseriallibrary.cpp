@@ -179,7 +179,8 @@ bool QtSerialLibrary::Open(const LineSettings &settings)
     else if (!Port.setParity(settings.parity))
         refused = QStringLiteral("parity");
     else if (!Port.setStopBits(settings.stopBits))
-        refused = QStringLiteral("%1 stop bits").arg(settings.stopBits == QSerialPort::TwoStop ? 2 : 1);
+        refused
+            = QStringLiteral("%1 stop bits").arg(settings.stopBits == QSerialPort::TwoStop ? 2 : 1);
     else if (!Port.setFlowControl(QSerialPort::NoFlowControl))
         refused = QStringLiteral("no flow control");
     else

@@ -19,11 +19,11 @@ enum class LinkProblem {
 // What the library can tell about its port: the one open, lost, or last tried.
 struct LinkStatus
 {
-    QString settings;  // the OPENCOM text, e.g. "COM4:38400,N,8,2"; empty before any
-    QString device;    // the operating-system device behind its port, e.g. "/dev/ttyS3"
+    QString settings; // the OPENCOM text, e.g. "COM4:38400,N,8,2"; empty before any
+    QString device;   // the operating-system device behind its port, e.g. "/dev/ttyS3"
     LinkProblem problem = LinkProblem::None; // why the last OPENCOM returned 0
-    QString detail;    // the refused setting, who holds the port, the device's group,
-                       // or the system's own message; may be empty
+    QString detail; // the refused setting, who holds the port, the device's group,
+                    // or the system's own message; may be empty
 };
 
 // The serial-port and timing library: every byte to and from the device passes

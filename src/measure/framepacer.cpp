@@ -7,8 +7,7 @@ FramePacer::FramePacer(QWidget &widget, MonotonicClock clock, qint64 frameMillis
     , Clock(std::move(clock))
     , FrameMilliseconds(frameMilliseconds)
     , LastPaint(Clock() - frameMilliseconds)
-{
-}
+{}
 
 void FramePacer::Changed()
 {

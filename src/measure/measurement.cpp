@@ -12,7 +12,7 @@ namespace {
 
 constexpr int FirstSlot = 1;
 constexpr int SlotStride = 5;
-constexpr int EndSlot = 160;  // acquisition fills slots below this
+constexpr int EndSlot = 160;                                  // acquisition fills slots below this
 constexpr int TableEnd = FirstSlot + SlotStride * TableCells; // 121
 constexpr std::int16_t RequestByte = 1;
 constexpr double AnswerWaitMilliseconds = 200;
@@ -31,7 +31,10 @@ std::int16_t Exchange(SerialLibrary &library)
 class BusyCursor
 {
 public:
-    explicit BusyCursor(const MonotonicClock &clock) : Clock(clock), Start(clock()) {}
+    explicit BusyCursor(const MonotonicClock &clock)
+        : Clock(clock)
+        , Start(clock())
+    {}
     ~BusyCursor() { End(); }
     BusyCursor(const BusyCursor &) = delete;
     BusyCursor &operator=(const BusyCursor &) = delete;

@@ -32,9 +32,9 @@ enum class GiveUpReason { NoAnswer, ReadsZero };
 struct MeasurementView
 {
     SerialLibrary &Library;
-    PlotSurface &Plot;                           // Picture1
+    PlotSurface &Plot;                             // Picture1
     const std::array<QLabel *, TableCells> &Table; // Label1 .. Label24
-    QLabel &Readout;                             // Label25
+    QLabel &Readout;                               // Label25
     SampleBuffer &Samples;
     double &Total;
     float &Average;

@@ -26,6 +26,5 @@ void DrawGrid(PlotSurface &plot)
 
 void DrawBar(PlotSurface &plot, int slot, int reading, int base)
 {
-    plot.Line({double(slot), 250}, {double(slot), double(base - reading)},
-              plot.ForegroundColour());
+    plot.Line({double(slot), 250}, {double(slot), double(base - reading)}, plot.ForegroundColour());
 }

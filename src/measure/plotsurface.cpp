@@ -1,7 +1,7 @@
 #include "measure/plotsurface.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -83,8 +83,9 @@ void PlotSurface::paintEvent(QPaintEvent *event)
     FitImage();
     QPainter painter(this);
     for (const QRect &area : event->region())
-        painter.drawImage(area, Image, QRectF(QPointF(area.topLeft()) * Image.devicePixelRatio(),
-                                              QSizeF(area.size()) * Image.devicePixelRatio()));
+        painter.drawImage(area, Image,
+                          QRectF(QPointF(area.topLeft()) * Image.devicePixelRatio(),
+                                 QSizeF(area.size()) * Image.devicePixelRatio()));
 }
 
 void PlotSurface::resizeEvent(QResizeEvent *event)

@@ -52,6 +52,8 @@ std::int16_t FakeSerialLibrary::READBYTE()
 LinkStatus FakeSerialLibrary::Status() const
 {
     const bool failed = !LastSettings.isEmpty() && OpenPort != LastSettings;
-    return {LastSettings, QStringLiteral("/dev/fake-") + LastSettings.left(4),
-            failed ? FailingBecause : LinkProblem::None, {}};
+    return {LastSettings,
+            QStringLiteral("/dev/fake-") + LastSettings.left(4),
+            failed ? FailingBecause : LinkProblem::None,
+            {}};
 }

@@ -24,7 +24,8 @@ inline QStringList PairingProblems(const QList<RecordingLibrary::Exchange> &take
         if (e.reading < 0)
             continue;
         bool own = false;
-        for (auto d = byValue.constFind(e.reading); d != byValue.cend() && d.key() == e.reading; ++d)
+        for (auto d = byValue.constFind(e.reading); d != byValue.cend() && d.key() == e.reading;
+             ++d)
             own = own || (d->requestAt >= e.sentAt && d->answerAt <= e.readAt);
         if (!own) {
             QString seen;

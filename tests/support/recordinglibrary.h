@@ -19,7 +19,9 @@ public:
         int reading = -1;
     };
 
-    explicit RecordingLibrary(SerialLibrary &real) : Real(real) {}
+    explicit RecordingLibrary(SerialLibrary &real)
+        : Real(real)
+    {}
 
     std::int16_t OPENCOM(const char *settings) override { return Real.OPENCOM(settings); }
     void CLOSECOM() override { Real.CLOSECOM(); }

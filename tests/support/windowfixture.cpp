@@ -8,8 +8,7 @@
 
 WindowFixture::WindowFixture(SerialLibrary &library, MonotonicClock clock)
     : Window(library, Messages.Function(), std::move(clock))
-{
-}
+{}
 
 bool WindowFixture::Open()
 {
