@@ -18,22 +18,27 @@ struct Mark
     QColor colour;
 };
 
-QList<Mark> ScanRow(const QImage &image, int y)
+// Along row `y` (across), or down column `x`.
+QList<Mark> Scan(const QImage &image, int line, bool across)
 {
     QList<Mark> marks;
-    for (int x = 0; x < image.width(); ++x)
-        if (image.pixelColor(x, y) != White)
-            marks.push_back({x, image.pixelColor(x, y)});
+    const int length = across ? image.width() : image.height();
+    for (int at = 0; at < length; ++at) {
+        const QColor colour = across ? image.pixelColor(at, line) : image.pixelColor(line, at);
+        if (colour != White)
+            marks.push_back({at, colour});
+    }
     return marks;
+}
+
+QList<Mark> ScanRow(const QImage &image, int y)
+{
+    return Scan(image, y, true);
 }
 
 QList<Mark> ScanColumn(const QImage &image, int x)
 {
-    QList<Mark> marks;
-    for (int y = 0; y < image.height(); ++y)
-        if (image.pixelColor(x, y) != White)
-            marks.push_back({y, image.pixelColor(x, y)});
-    return marks;
+    return Scan(image, x, false);
 }
 
 QList<int> Where(const QList<Mark> &marks, const QColor &colour)
