@@ -70,8 +70,10 @@ struct Station : DeviceStation
     }
 
     // One Start click until its results are painted; returns milliseconds.
+    // Library.Exchanges then holds this run's exchanges alone.
     double Run()
     {
+        Library.Exchanges.clear();
         QElapsedTimer clock;
         clock.start();
         Window.Command1->click();
@@ -94,7 +96,7 @@ double BareExchanges(const QString &path)
     ::cfsetspeed(&tio, B38400);
     tio.c_cflag |= CSTOPB;
     ::tcsetattr(fd, TCSANOW, &tio);
-    const timespec silence{0, 1500000000L * 12 / 38400 / 1000}; // 1.5 characters of 12 bits
+    const timespec silence{0, 1500000000L * 11 / 38400}; // 1.5 characters of 11 bits (8N2)
     QElapsedTimer clock;
     clock.start();
     for (int accepted = 0; accepted < 32;) {
@@ -348,7 +350,6 @@ void StrayBytes(int runs)
                         false);
         int readings = 0, strays = 0;
         for (int i = 0; i < runs; ++i) {
-            station.Library.Exchanges.clear();
             station.Run();
             for (const RecordingLibrary::Exchange &e : station.Library.Exchanges) {
                 readings += e.reading > 0 ? 1 : 0;
