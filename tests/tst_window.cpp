@@ -91,7 +91,7 @@ void WindowTest::controlsSitAtTheirPlaces()
                                 "Liberation Sans"};
         QString expected = chain.first();
         for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            if (QFontDatabase::hasFamily(*it))
+            if (QFontDatabase::families().contains(*it, Qt::CaseInsensitive))
                 expected = *it;
         QCOMPARE(control->font().family(), expected);
     }

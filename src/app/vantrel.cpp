@@ -50,11 +50,15 @@ constexpr std::array<LabelPlace, 25> LabelPlaces{{
 const QString &ControlFamily()
 {
     static const QString family = [] {
+        // The installed families, not hasFamily(): that asks fontconfig to
+        // resolve each missing name as an alias, which costs more than the
+        // rest of the window.
+        const QStringList installed = QFontDatabase::families();
         const QStringList chain{QStringLiteral("MS Sans Serif"),
                                 QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
                                 QStringLiteral("Liberation Sans")};
         for (const QString &candidate : chain)
-            if (QFontDatabase::hasFamily(candidate))
+            if (installed.contains(candidate, Qt::CaseInsensitive))
                 return candidate;
         return chain.first(); // the font machinery's own fallback then
     }();
