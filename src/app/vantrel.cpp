@@ -164,9 +164,16 @@ MeasurementView Vantrel::Measurement()
     // reports, during a run.
     const qreal hertz = screen() ? screen()->refreshRate() : 0;
     const qint64 frame = hertz >= 20 && hertz <= 1000 ? qint64(1000 / hertz) : 16;
-    return {Library, *Picture1, Table,   *Readout,
-            Samples, Total,     Average, [this](GiveUpReason reason) { GiveUp(reason); },
-            Clock,   frame};
+    return {.Library = Library,
+            .Plot = *Picture1,
+            .Table = Table,
+            .Readout = *Readout,
+            .Samples = Samples,
+            .Total = Total,
+            .Average = Average,
+            .GiveUp = [this](GiveUpReason reason) { GiveUp(reason); },
+            .Clock = Clock,
+            .FrameMilliseconds = frame};
 }
 
 void Vantrel::Load()
