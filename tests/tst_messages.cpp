@@ -104,6 +104,7 @@ void MessagesTest::giveUpNamesThePortAndWhatToCheck()
                                         LinkProblem::NoDevice,
                                         {}});
     QVERIFY2(none.contains(QLatin1String("No port is open")), qPrintable(none));
+    QVERIFY2(none.contains(QLatin1String("no such device")), qPrintable(none));
 }
 
 QTEST_MAIN(MessagesTest)

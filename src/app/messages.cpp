@@ -132,9 +132,11 @@ QString GiveUpPrompt(GiveUpReason reason)
 
 QString GiveUpDetails(GiveUpReason reason, const LinkStatus &link)
 {
-    if (link.settings.isEmpty() || link.problem != LinkProblem::None)
-        return QStringLiteral("No port is open. Check the COM4 or COM3 box to open the "
-                              "device's port.");
+    if (link.settings.isEmpty())
+        return QStringLiteral("No port is open. Check the COM4 or COM3 box to open the device's "
+                              "port.");
+    if (link.problem != LinkProblem::None)
+        return QStringLiteral("No port is open. %1").arg(WhyNotOpen(link));
     const QString asked = QStringLiteral("Asked on %1 at %2.")
                               .arg(PortAndDevice(link), LineSettingsText(link.settings));
     if (reason == GiveUpReason::ReadsZero)

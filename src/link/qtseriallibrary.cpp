@@ -223,8 +223,10 @@ void QtSerialLibrary::TryReopen()
     // A quick look first: opening takes a lock file, which costs more than a
     // failed open should.
     const QString device = DeviceForPort(Settings.port);
-    if (!DeviceMayBePresent(device))
+    if (!DeviceMayBePresent(device)) {
+        Last.problem = LinkProblem::NoDevice;
         return;
+    }
     if (Open(Settings)) {
         Current = State::Open;
         Last.problem = LinkProblem::None;
