@@ -156,6 +156,18 @@ InputWait WaitForInput(QSerialPort &port, std::chrono::nanoseconds wait)
 {
     if (port.bytesAvailable() > 0)
         return InputWait::Arrived;
+    if (wait >= std::chrono::milliseconds(2)) {
+        // Whole milliseconds first, in Qt's own wait, which takes the bytes
+        // in as it ends; the caller waits out the fraction left.
+        port.clearError();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() - 1;
+        if (port.waitForReadyRead(int(ms)))
+            return port.bytesAvailable() > 0 ? InputWait::Arrived : InputWait::Gone;
+        const QSerialPort::SerialPortError error = port.error();
+        return error == QSerialPort::TimeoutError || error == QSerialPort::NoError
+            ? InputWait::TimedOut
+            : InputWait::Gone;
+    }
     // Qt waits in whole milliseconds; an answer's end is a fraction of one.
     const auto ns = std::max<std::int64_t>(0, wait.count());
     timespec timeout{time_t(ns / 1000000000), long(ns % 1000000000)};

@@ -135,7 +135,7 @@ void QtSerialLibrary::WaitForAnswerEnd(Clock::time_point exchangeEnd)
     // line has been quiet for 1.5 character times, or the exchange is over.
     const nanoseconds silence = AnswerSilence();
     for (;;) {
-        Port.readAll();
+        Port.skip(Port.bytesAvailable());
         const nanoseconds wait = std::min(silence, Left(exchangeEnd));
         if (wait <= nanoseconds::zero())
             return;
@@ -261,7 +261,7 @@ void QtSerialLibrary::WaitForQuiet()
 
 void QtSerialLibrary::DropInput()
 {
-    // clear() drops what the driver holds; readAll() what Qt already buffered.
+    // clear() drops what the driver holds; skip() what Qt already buffered.
     Port.clear(QSerialPort::Input);
-    Port.readAll();
+    Port.skip(Port.bytesAvailable());
 }
