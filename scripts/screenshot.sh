@@ -21,7 +21,7 @@ pids+=("$sim_pid")
 
 export DISPLAY="$display" VANTREL_COM4="$dir/com4"
 "$bin/src/vantrel" &
-pids+=($!)
+app=$!
 window="$(xdotool search --sync --onlyvisible --name '^ADR7-250$' | head -n1)"
 sleep 0.5
 # Start sits at 240, 5520 twips, 1095 x 375: its middle is pixel 52, 380.
@@ -29,4 +29,5 @@ xdotool mousemove --window "$window" 52 380 click 1
 sleep 1
 mkdir -p "$root/docs"
 import -window "$window" "$root/docs/screenshot.png"
+end_program "$app" # before its display goes
 echo "screenshot.sh: wrote docs/screenshot.png"
