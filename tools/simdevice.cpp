@@ -37,6 +37,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -206,12 +207,13 @@ private:
 
 struct Pending
 {
-    enum Kind { Answer, Junk, Tail, HangUp };
+    enum Kind { Answer, Junk, HangUp };
     Clock::time_point due;
     Clock::time_point arrived;
     std::vector<unsigned char> bytes;
     Kind kind;
     long sequence;
+    double byteMs = 0; // an answer's: one byte's time on the line
 };
 
 class Device
@@ -376,16 +378,8 @@ private:
         const auto due = arrived + Milliseconds(latencyMs + lineMs);
         std::vector<unsigned char> bytes{zero ? static_cast<unsigned char>(0) : Readings.Next()};
         bytes.insert(bytes.end(), std::size_t(extra), JunkByte);
-        Schedule({due, arrived, std::move(bytes), Pending::Answer, Requests});
-        // A line end or the like right behind the value, one byte time apart
-        // as a UART sends them back to back.
-        const double byteMs = O.lineTime ? 1000 * byteSeconds : 0;
-        for (std::size_t i = 0; i < O.suffix.size(); ++i)
-            Schedule({due + Milliseconds(byteMs * double(i + 1)),
-                      arrived,
-                      {O.suffix[i]},
-                      Pending::Tail,
-                      Requests});
+        Schedule({due, arrived, std::move(bytes), Pending::Answer, Requests,
+                  O.lineTime ? 1000 * byteSeconds : 0});
         if (O.stale > 0)
             Schedule({due + Milliseconds(O.staleAfterMs), arrived,
                       std::vector<unsigned char>(std::size_t(O.stale), JunkByte), Pending::Junk,
@@ -423,8 +417,6 @@ private:
             const auto now = Clock::now(); // the answer leaves as the write begins
             if (::write(Master, p.bytes.data(), p.bytes.size()) < 0)
                 continue;
-            if (p.kind == Pending::Tail)
-                continue;
             if (p.kind == Pending::Junk) {
                 if (O.log)
                     Say("stale " + std::to_string(p.bytes.size()) + " "
@@ -439,6 +431,21 @@ private:
                 Say("answer " + std::to_string(p.bytes.front()) + " " + std::to_string(micros) + " "
                     + std::to_string(p.sequence) + " " + std::to_string(Nanoseconds(now)));
             }
+            if (p.kind == Pending::Answer)
+                SendSuffix(p.byteMs);
+        }
+    }
+
+    // A line end or the like right behind the answer, one byte time apart as
+    // a UART sends them back to back.
+    void SendSuffix(double byteMs)
+    {
+        auto next = Clock::now();
+        for (unsigned char byte : O.suffix) {
+            next += Milliseconds(byteMs);
+            std::this_thread::sleep_until(next);
+            if (::write(Master, &byte, 1) < 0)
+                return;
         }
     }
 
