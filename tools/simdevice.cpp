@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <termios.h>
@@ -490,7 +491,11 @@ int main(int argc, char **argv)
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() == 1)
         return 0;
-    // Sub-millisecond byte times need wake-ups on time, not 50 us late.
+    // Sub-millisecond byte times need wake-ups on time, not 50 us late, and
+    // not a few milliseconds late behind a busy process: where we may, we
+    // run ahead of ordinary processes. We only ever sleep or wait in ppoll().
     ::prctl(PR_SET_TIMERSLACK, 1UL);
+    const sched_param priority{1};
+    ::sched_setscheduler(0, SCHED_FIFO, &priority);
     return Device(ParseOptions(argc, argv)).Run();
 }

@@ -151,7 +151,7 @@ void QtSerialLibrary::WaitForAnswerEnd(Clock::time_point exchangeEnd)
 
 nanoseconds QtSerialLibrary::AnswerSilence() const
 {
-    return std::max<nanoseconds>(CharacterTime(Settings) * 3 / 2, AnswerSilenceFloor);
+    return CharacterTime(Settings) * 3 / 2;
 }
 
 bool QtSerialLibrary::Open(const LineSettings &settings)
