@@ -84,7 +84,7 @@ struct Station : DeviceStation
 
 // The same 32 exchanges with bare POSIX calls and no window: what the
 // pseudo-terminal and the scheduler cost on their own. Like the program, an
-// answer ends once the line has been quiet for 1.5 character times.
+// answer ends once the line has been quiet for 2 ms.
 double BareExchanges(const QString &path)
 {
     const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
@@ -96,7 +96,8 @@ double BareExchanges(const QString &path)
     ::cfsetspeed(&tio, B38400);
     tio.c_cflag |= CSTOPB;
     ::tcsetattr(fd, TCSANOW, &tio);
-    const timespec silence{0, 1500000000L * 11 / 38400}; // 1.5 characters of 11 bits (8N2)
+    // 1.5 characters of 11 bits (8N2) are 0.43 ms; the program waits 2 ms at least.
+    const timespec silence{0, 2000000};
     QElapsedTimer clock;
     clock.start();
     for (int accepted = 0; accepted < 32;) {

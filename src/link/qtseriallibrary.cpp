@@ -151,7 +151,7 @@ void QtSerialLibrary::WaitForAnswerEnd(Clock::time_point exchangeEnd)
 
 nanoseconds QtSerialLibrary::AnswerSilence() const
 {
-    return CharacterTime(Settings) * 3 / 2;
+    return std::max<nanoseconds>(CharacterTime(Settings) * 3 / 2, AnswerSilenceFloor);
 }
 
 bool QtSerialLibrary::Open(const LineSettings &settings)

@@ -36,6 +36,14 @@ public:
     static constexpr int SettleMilliseconds = 10;
     // TIMEINIT's bound: however long the device keeps talking.
     static constexpr int QuietBoundMilliseconds = 300;
+    // An answer ends after 1.5 character times of silence, but never sooner
+    // than this: bytes that a device sends back to back do not always reach
+    // us back to back. USB adapters hand them over in packets 1 ms apart even
+    // at low latency, and the kernel passes received bytes on from a worker
+    // thread that a busy machine may run late (seen here on a pseudo-terminal,
+    // in a test run under the sanitizers with other tests beside it: a line
+    // end sent 0.29 ms behind its value came more than 0.43 ms later).
+    static constexpr std::chrono::milliseconds AnswerSilenceFloor{2};
     // SENDBYTE's bound, beside the byte's own time on the line.
     static constexpr int WriteBoundMilliseconds = 100;
 

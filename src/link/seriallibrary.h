@@ -35,11 +35,12 @@ struct LinkStatus
 // operating system, and none waits on anything while no port is open.
 //
 // An answer is complete once a byte has come in and the line has then been
-// quiet for 1.5 character times at the port's settings. Its first byte is the
-// reading; bytes right behind it, however they trickle in at line speed, are
-// dropped with the exchange, never taken as a later reading. A byte that the
-// device sends on its own after that silence and that arrives once the next
-// request is out cannot be told from that request's answer.
+// quiet for 1.5 character times at the port's settings, and for 2 ms at
+// least. Its first byte is the reading; bytes right behind it, however they
+// trickle in at line speed, are dropped with the exchange, never taken as a
+// later reading. A byte that the device sends on its own after that silence
+// and that arrives once the next request is out cannot be told from that
+// request's answer.
 class SerialLibrary
 {
 public:
