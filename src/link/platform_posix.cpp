@@ -156,9 +156,9 @@ InputWait WaitForInput(QSerialPort &port, std::chrono::nanoseconds wait)
 {
     if (port.bytesAvailable() > 0)
         return InputWait::Arrived;
-    if (wait >= std::chrono::milliseconds(2)) {
-        // Whole milliseconds first, in Qt's own wait, which takes the bytes
-        // in as it ends; the caller waits out the fraction left.
+    if (wait >= std::chrono::milliseconds(5)) {
+        // A long wait (for an answer) in Qt's own, whole milliseconds, which
+        // takes the bytes in as it ends; the caller waits out what is left.
         port.clearError();
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() - 1;
         if (port.waitForReadyRead(int(ms)))

@@ -132,20 +132,20 @@ LinkStatus QtSerialLibrary::Status() const
 void QtSerialLibrary::WaitForAnswerEnd(Clock::time_point exchangeEnd)
 {
     // Whatever follows the answer at line speed belongs to it: wait until the
-    // line has been quiet for 1.5 character times, or the exchange is over.
-    const nanoseconds silence = AnswerSilence();
+    // line has been quiet for AnswerSilence(), or the exchange is over.
+    auto quietUntil = Clock::now() + AnswerSilence();
     for (;;) {
         Port.skip(Port.bytesAvailable());
-        const nanoseconds wait = std::min(silence, Left(exchangeEnd));
+        const nanoseconds wait = std::min(Left(quietUntil), Left(exchangeEnd));
         if (wait <= nanoseconds::zero())
             return;
         const InputWait got = WaitForInput(Port, wait);
-        if (got == InputWait::TimedOut)
-            return;
         if (got == InputWait::Gone) {
             ReleaseLostPort("hung up after an answer");
             return;
         }
+        if (got == InputWait::Arrived)
+            quietUntil = Clock::now() + AnswerSilence();
     }
 }
 
