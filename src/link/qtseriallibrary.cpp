@@ -131,21 +131,27 @@ LinkStatus QtSerialLibrary::Status() const
 
 void QtSerialLibrary::WaitForAnswerEnd(Clock::time_point exchangeEnd)
 {
-    // Whatever follows the answer at line speed belongs to it: wait until the
-    // line has been quiet for AnswerSilence(), or the exchange is over.
-    auto quietUntil = Clock::now() + AnswerSilence();
+    // Whatever follows the answer at line speed belongs to it: drop it until
+    // the line has been quiet for AnswerSilence(), or the exchange is over.
+    DropUntilQuiet(Clock::now() + AnswerSilence(), AnswerSilence(), exchangeEnd,
+                   "hung up after an answer");
+}
+
+bool QtSerialLibrary::DropUntilQuiet(Clock::time_point quietUntil, nanoseconds settle,
+                                     Clock::time_point bound, const char *whenLost)
+{
     for (;;) {
         Port.skip(Port.bytesAvailable());
-        const nanoseconds wait = std::min(Left(quietUntil), Left(exchangeEnd));
+        const nanoseconds wait = std::min(Left(quietUntil), Left(bound));
         if (wait <= nanoseconds::zero())
-            return;
+            return true;
         const InputWait got = WaitForInput(Port, wait);
         if (got == InputWait::Gone) {
-            ReleaseLostPort("hung up after an answer");
-            return;
+            ReleaseLostPort(whenLost);
+            return false;
         }
         if (got == InputWait::Arrived)
-            quietUntil = Clock::now() + AnswerSilence();
+            quietUntil = Clock::now() + settle;
     }
 }
 
@@ -238,24 +244,12 @@ void QtSerialLibrary::WaitForQuiet()
 {
     // Wait for the late answer or for QuietMilliseconds of silence; once
     // something has come, only for the line to settle.
-    const auto bound = Clock::now() + milliseconds(QuietBoundMilliseconds);
-    auto quietUntil = *QuietFrom + milliseconds(QuietMilliseconds);
-    int dropped = 0;
-    for (;;) {
-        dropped += int(Port.bytesAvailable());
-        DropInput();
-        const nanoseconds wait = std::min(Left(quietUntil), Left(bound));
-        if (wait <= nanoseconds::zero())
-            break;
-        const InputWait got = WaitForInput(Port, wait);
-        if (got == InputWait::Gone) {
-            ReleaseLostPort("hung up while the line went quiet");
-            return;
-        }
-        if (got == InputWait::Arrived)
-            quietUntil = Clock::now() + milliseconds(SettleMilliseconds);
-    }
-    qCDebug(lcLink) << "line quiet after an unanswered exchange; dropped" << dropped << "bytes";
+    if (!DropUntilQuiet(*QuietFrom + milliseconds(QuietMilliseconds),
+                        milliseconds(SettleMilliseconds),
+                        Clock::now() + milliseconds(QuietBoundMilliseconds),
+                        "hung up while the line went quiet"))
+        return;
+    qCDebug(lcLink) << "line quiet after an unanswered exchange";
     QuietFrom.reset();
 }
 

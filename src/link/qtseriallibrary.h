@@ -72,6 +72,12 @@ private:
     void WaitForQuiet();
     void DropInput();
     void WaitForAnswerEnd(std::chrono::steady_clock::time_point exchangeEnd);
+    // Drops what comes in until the line is quiet at `quietUntil`, each arrival
+    // moving that `settle` on, but no later than `bound`. False when the
+    // device went away meanwhile (the port is then released as lost).
+    bool DropUntilQuiet(std::chrono::steady_clock::time_point quietUntil,
+                        std::chrono::nanoseconds settle,
+                        std::chrono::steady_clock::time_point bound, const char *whenLost);
     std::chrono::nanoseconds AnswerSilence() const;
 
     State Current = State::Closed;
