@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ pid_t OtherProgramOpens(bool dieAtOnce)
         return -1;
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // It goes with the test, whatever becomes of the test.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         QtSerialLibrary library;
         const char opened = char(library.OPENCOM("COM4:38400,N,8,2"));
         if (::write(ready[1], &opened, 1) != 1 || dieAtOnce)
@@ -57,6 +60,9 @@ QStringList LockFilesFor(const QString &path)
     return found;
 }
 
+// How long an exchange waits for its answer, at most.
+constexpr int Wait = 200;
+
 // The most a run may hold the window before it counts as hung: twice its
 // designed time, or that time and a second, whichever is longer, so that a
 // loaded machine under sanitizers has room.
@@ -84,43 +90,64 @@ void FaultTest::faults_data()
     QTest::addColumn<QString>("message");    // the last run's message, or none
     QTest::addColumn<int>("designedMs");     // the longest a run takes by design
     QTest::addColumn<int>("readout");        // Label25's reading after a message, or 0
+    // The device's answer from which its answers change length, or 0: the
+    // exchanges right after it may take the new bytes as readings until the
+    // serial layer has learned the length again.
+    QTest::addColumn<int>("changeAt");
 
     const QString noAnswer = "No answer from the device";
     const QStringList ramp{"--pattern", "ramp"};
+    const QStringList lineEnd = ramp + QStringList{"--suffix", "13,10", "--line-time"};
     // A run that gives up on a silent device: 10 unanswered exchanges of
     // 200 ms, each but the last followed by the quiet time.
-    const int silentRun = 10 * 200 + 9 * QtSerialLibrary::QuietMilliseconds;
-    QTest::newRow("port missing") << "missing" << ramp << 1 << noAnswer << 0 << -1;
-    QTest::newRow("dangling link") << "dangling" << ramp << 1 << noAnswer << 0 << -1;
-    QTest::newRow("port held by another program") << "held" << ramp << 1 << noAnswer << 0 << -1;
-    QTest::newRow("stale lock file") << "stale-lock" << ramp << 1 << "" << 50 << 0;
+    const int silentRun = 10 * Wait + 9 * QtSerialLibrary::QuietMilliseconds;
+    // The exchange that learns the answer's length again waits its whole
+    // 200 ms, after a quiet line.
+    const int relearn = QtSerialLibrary::QuietBoundMilliseconds + Wait;
+    QTest::newRow("port missing") << "missing" << ramp << 1 << noAnswer << 0 << -1 << 0;
+    QTest::newRow("dangling link") << "dangling" << ramp << 1 << noAnswer << 0 << -1 << 0;
+    QTest::newRow("port held by another program")
+        << "held" << ramp << 1 << noAnswer << 0 << -1 << 0;
+    QTest::newRow("stale lock file") << "stale-lock" << ramp << 1 << "" << 50 << 0 << 0;
     QTest::newRow("silent device")
-        << "" << QStringList{"--silent"} << 1 << noAnswer << silentRun << -1;
+        << "" << QStringList{"--silent"} << 1 << noAnswer << silentRun << -1 << 0;
     QTest::newRow("late by 205 to 250 ms")
         << "" << (ramp + QStringList{"--late", "205:250"}) << 1 << noAnswer
         << 10 * (QtSerialLibrary::LateAnswerMilliseconds + QtSerialLibrary::SettleMilliseconds)
-        << -1;
+        << -1 << 0;
     QTest::newRow("just in time, 150 ms")
-        << "" << (ramp + QStringList{"--latency", "150"}) << 1 << "" << 32 * 150 << 0;
+        << "" << (ramp + QStringList{"--latency", "150"}) << 1 << "" << 32 * 150 << 0 << 0;
     QTest::newRow("just in time, 190 ms")
-        << "" << (ramp + QStringList{"--latency", "190"}) << 1 << "" << 32 * 190 << 0;
+        << "" << (ramp + QStringList{"--latency", "190"}) << 1 << "" << 32 * 190 << 0 << 0;
     QTest::newRow("extra bytes after each answer")
-        << "" << (ramp + QStringList{"--extra", "3"}) << 3 << "" << 50 << 0;
-    QTest::newRow("value and line end, at line speed")
-        << "" << (ramp + QStringList{"--suffix", "13,10", "--line-time"}) << 3 << "" << 50 << 0;
+        << "" << (ramp + QStringList{"--extra", "3"}) << 3 << "" << 50 << 0 << 0;
+    QTest::newRow("value and line end, at line speed") << "" << lineEnd << 3 << "" << 50 << 0 << 0;
+    QTest::newRow("value and line end 5 to 40 ms late")
+        << "" << (lineEnd + QStringList{"--suffix-delay", "5:40"}) << 3 << "" << 32 * 41 << 0
+        << 0;
+    QTest::newRow("value and line end 0 to 100 ms late")
+        << "" << (lineEnd + QStringList{"--suffix-delay", "0:100"}) << 2 << "" << 32 * 101 << 0
+        << 0;
+    QTest::newRow("line end from the 40th answer on")
+        << "" << (lineEnd + QStringList{"--suffix-from", "40"}) << 3 << "" << 50 + relearn << 0
+        << 40;
+    QTest::newRow("line end until the 40th answer")
+        << "" << (lineEnd + QStringList{"--suffix-until", "40"}) << 3 << ""
+        << 50 + Wait + relearn << 0 << 0;
     QTest::newRow("zeros only") << "" << QStringList{"--zeros"} << 1 << "The device reads 0 V" << 50
-                                << 0;
+                                << 0 << 0;
     for (int at : {0, 10, 31})
         QTest::addRow("hang-up at exchange %d", at)
             << "" << (ramp + QStringList{"--hangup-after", QString::number(at)}) << 2 << noAnswer
-            << 50 << -1;
+            << 50 << -1 << 0;
     QTest::newRow("hang-up in the middle of a wait")
         << ""
         << (ramp + QStringList{"--hangup-after", "5", "--latency", "150", "--hangup-wait", "60"})
-        << 1 << noAnswer << 6 * 150 << -1;
+        << 1 << noAnswer << 6 * 150 << -1 << 0;
+    // Once back, the port's answers are learned anew.
     QTest::newRow("hang-up, then the device is back")
         << "" << (ramp + QStringList{"--hangup-after", "10", "--return-after", "200"}) << 2 << ""
-        << 50 << 0;
+        << 50 + Wait << 0 << 0;
 }
 
 void FaultTest::faults()
@@ -131,6 +158,7 @@ void FaultTest::faults()
     QFETCH(QString, message);
     QFETCH(int, designedMs);
     QFETCH(int, readout);
+    QFETCH(int, changeAt);
 
     QTemporaryDir elsewhere;
     pid_t other = 0;
@@ -160,15 +188,19 @@ void FaultTest::faults()
         const bool portOpened = station.Messages.Prompts.isEmpty();
         QCOMPARE(portOpened, setup.isEmpty() || setup == QLatin1String("stale-lock"));
 
+        qsizetype lastRunFrom = 0; // the last run's first exchange
         for (int run = 0; run < runs; ++run) {
             if (run > 0)
                 QTest::qWait(500);
             station.Messages.Prompts.clear();
             const QStringList tableBefore = station.Fixture.Table();
+            lastRunFrom = station.Library.Exchanges.size();
             QElapsedTimer held;
             held.start();
             station.Fixture.Start();
-            QVERIFY2(held.elapsed() <= HangBound(designedMs),
+            // The first exchange on an open port learns the answer's length
+            // in its whole wait.
+            QVERIFY2(held.elapsed() <= HangBound(designedMs + (portOpened ? Wait : 0)),
                      qPrintable(QStringLiteral("run %1 held the window %2 ms")
                                     .arg(run + 1)
                                     .arg(held.elapsed())));
@@ -176,9 +208,20 @@ void FaultTest::faults()
                 continue;
             if (message.isEmpty()) {
                 QCOMPARE(station.Messages.Prompts, QStringList{});
-                for (int k = 1; k <= TableCells; ++k)
-                    QCOMPARE(station.Window.Label(k)->text(),
-                             ToVolts(station.Window.Samples[std::size_t(5 * k - 4)]));
+                // The table shows what the device sent in answer to the
+                // run's first 24 accepted exchanges.
+                const QList<RecordingLibrary::Exchange> taken
+                    = station.Library.Exchanges.mid(lastRunFrom);
+                qsizetype answered = 0;
+                for (const RecordingLibrary::Exchange &e : station.Library.Exchanges)
+                    answered += e.reading >= 0 ? 1 : 0;
+                QVERIFY(sim.WaitFor(QStringLiteral("answer "), int(answered)) >= answered);
+                const QList<int> sent = SentFor(taken, sim.ExchangesByRequest());
+                QStringList shown;
+                for (qsizetype i = 0; i < taken.size() && shown.size() < TableCells; ++i)
+                    if (taken[i].reading > 0)
+                        shown << ToVolts(std::int16_t(sent[i]));
+                QCOMPARE(station.Fixture.Table(), shown);
             } else {
                 QCOMPARE(station.Messages.Prompts, QStringList{message});
                 QCOMPARE(station.Fixture.Table(), tableBefore);
@@ -188,8 +231,11 @@ void FaultTest::faults()
         }
         if (sim.IsUp())
             sim.WaitFor(QStringLiteral("answer "), 1, 100);
+        QSet<qsizetype> excused;
+        for (int k = 1; changeAt > 0 && k <= 8; ++k)
+            excused << changeAt + k;
         const QStringList problems
-            = PairingProblems(station.Library.Exchanges, sim.ExchangesByRequest());
+            = PairingProblems(station.Library.Exchanges, sim.ExchangesByRequest(), excused);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         station.Window.close();
 

@@ -38,7 +38,6 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -61,6 +60,8 @@ struct Options
     int stale = 0;
     double staleAfterMs = 1;
     std::vector<unsigned char> suffix;
+    double suffixFromMs = 0, suffixToMs = 0; // --suffix-delay A[:B]
+    long suffixFirst = 1, suffixLast = -1;   // --suffix-from N, --suffix-until N
     long hangupAfter = -1;
     double hangupWaitMs = 0;
     double returnAfterMs = -1;
@@ -75,6 +76,7 @@ struct Options
                  "usage: vantrel-simdevice [--link PATH] [--pattern P] [--latency MS]\n"
                  "         [--late MS[:MS]] [--line-time] [--silent] [--zeros] [--extra N]\n"
                  "         [--stale N] [--stale-after MS] [--suffix A,B,...]\n"
+                 "         [--suffix-delay MS[:MS]] [--suffix-from N] [--suffix-until N]\n"
                  "         [--hangup-after N] [--hangup-wait MS]\n"
                  "         [--return-after MS] [--chaos SEED]\n"
                  "         [--log]\n"
@@ -90,6 +92,16 @@ double Number(const char *text)
     if (end == text || *end != '\0' || !std::isfinite(value))
         Usage("not a number");
     return value;
+}
+
+// "A" or "A:B", milliseconds: a range to draw from.
+void Range(const std::string &text, double &from, double &to)
+{
+    const auto colon = text.find(':');
+    from = Number(text.substr(0, colon).c_str());
+    to = colon == std::string::npos ? from : Number(text.substr(colon + 1).c_str());
+    if (from < 0 || to < from)
+        Usage("a range is MS or MS:MS, from low to high");
 }
 
 Options ParseOptions(int argc, char **argv)
@@ -108,13 +120,15 @@ Options ParseOptions(int argc, char **argv)
             o.pattern = value();
         else if (arg == "--latency")
             o.latencyMs = Number(value());
-        else if (arg == "--late") {
-            std::string range = value();
-            const auto colon = range.find(':');
-            o.lateFromMs = Number(range.substr(0, colon).c_str());
-            o.lateToMs = colon == std::string::npos ? o.lateFromMs
-                                                    : Number(range.substr(colon + 1).c_str());
-        } else if (arg == "--line-time")
+        else if (arg == "--late")
+            Range(value(), o.lateFromMs, o.lateToMs);
+        else if (arg == "--suffix-delay")
+            Range(value(), o.suffixFromMs, o.suffixToMs);
+        else if (arg == "--suffix-from")
+            o.suffixFirst = long(Number(value()));
+        else if (arg == "--suffix-until")
+            o.suffixLast = long(Number(value()));
+        else if (arg == "--line-time")
             o.lineTime = true;
         else if (arg == "--silent")
             o.silent = true;
@@ -208,13 +222,12 @@ private:
 
 struct Pending
 {
-    enum Kind { Answer, Junk, HangUp };
+    enum Kind { Answer, Junk, Suffix, HangUp };
     Clock::time_point due;
     Clock::time_point arrived;
     std::vector<unsigned char> bytes;
     Kind kind;
     long sequence;
-    double byteMs = 0; // an answer's: one byte's time on the line
 };
 
 class Device
@@ -379,8 +392,21 @@ private:
         const auto due = arrived + Milliseconds(latencyMs + lineMs);
         std::vector<unsigned char> bytes{zero ? static_cast<unsigned char>(0) : Readings.Next()};
         bytes.insert(bytes.end(), std::size_t(extra), JunkByte);
-        Schedule({due, arrived, std::move(bytes), Pending::Answer, Requests,
-                  O.lineTime ? 1000 * byteSeconds : 0});
+        Schedule({due, arrived, std::move(bytes), Pending::Answer, Requests});
+        ++AnswersMade;
+        if (!O.suffix.empty() && AnswersMade >= O.suffixFirst
+            && (O.suffixLast < 0 || AnswersMade <= O.suffixLast)) {
+            // Right behind the answer, one byte time apart as a UART sends
+            // them back to back; --suffix-delay holds them back as a USB
+            // adapter's packet boundary or a slow device would.
+            const double byteMs = O.lineTime ? 1000 * byteSeconds : 0;
+            double at = byteMs * double(1 + extra)
+                + std::uniform_real_distribution<double>(O.suffixFromMs, O.suffixToMs)(Chaos);
+            for (unsigned char byte : O.suffix) {
+                Schedule({due + Milliseconds(at), arrived, {byte}, Pending::Suffix, Requests});
+                at += byteMs;
+            }
+        }
         if (O.stale > 0)
             Schedule({due + Milliseconds(O.staleAfterMs), arrived,
                       std::vector<unsigned char>(std::size_t(O.stale), JunkByte), Pending::Junk,
@@ -418,6 +444,8 @@ private:
             const auto now = Clock::now(); // the answer leaves as the write begins
             if (::write(Master, p.bytes.data(), p.bytes.size()) < 0)
                 continue;
+            if (p.kind == Pending::Suffix)
+                continue;
             if (p.kind == Pending::Junk) {
                 if (O.log)
                     Say("stale " + std::to_string(p.bytes.size()) + " "
@@ -432,21 +460,6 @@ private:
                 Say("answer " + std::to_string(p.bytes.front()) + " " + std::to_string(micros) + " "
                     + std::to_string(p.sequence) + " " + std::to_string(Nanoseconds(now)));
             }
-            if (p.kind == Pending::Answer)
-                SendSuffix(p.byteMs);
-        }
-    }
-
-    // A line end or the like right behind the answer, one byte time apart as
-    // a UART sends them back to back.
-    void SendSuffix(double byteMs)
-    {
-        auto next = Clock::now();
-        for (unsigned char byte : O.suffix) {
-            next += Milliseconds(byteMs);
-            std::this_thread::sleep_until(next);
-            if (::write(Master, &byte, 1) < 0)
-                return;
         }
     }
 
@@ -477,6 +490,7 @@ private:
     int Master = -1;
     int Slave = -1;
     long Answers = 0;
+    long AnswersMade = 0;
     long Requests = 0;
     bool HungUpOnce = false;
     double ReturnAfterMs;

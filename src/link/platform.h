@@ -27,6 +27,7 @@ enum class InputWait { Arrived, TimedOut, Gone };
 // Arrived: there is input in the port's buffer (bytesAvailable() > 0).
 // Gone: the device went away (hung up, unplugged). The wait is as fine as the
 // platform allows: sub-millisecond on POSIX, whole milliseconds on Windows.
+// A zero wait only looks.
 InputWait WaitForInput(QSerialPort &port, std::chrono::nanoseconds wait);
 
 // Whether the device may be there to open: false only when it surely is not

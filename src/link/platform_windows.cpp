@@ -44,7 +44,7 @@ InputWait WaitForInput(QSerialPort &port, std::chrono::nanoseconds wait)
         return InputWait::Arrived;
     const int ms = int(std::ceil(double(wait.count()) / 1e6));
     port.clearError();
-    if (port.waitForReadyRead(ms > 0 ? ms : 1))
+    if (port.waitForReadyRead(ms))
         return port.bytesAvailable() > 0 ? InputWait::Arrived : InputWait::Gone;
     const QSerialPort::SerialPortError error = port.error();
     return error == QSerialPort::TimeoutError || error == QSerialPort::NoError ? InputWait::TimedOut

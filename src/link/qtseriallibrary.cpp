@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcLink, "vantrel.link", QtInfoMsg)
 
@@ -64,12 +65,20 @@ void QtSerialLibrary::TIMEINIT()
 {
     if (Current == State::Lost)
         TryReopen();
+    if (Current == State::Open && !QuietFrom && Framed) {
+        // Bytes behind a complete answer: a stray byte, or answers that grew.
+        const qint64 behind = DropInput("hung up between exchanges");
+        TrailingInRow = behind > 0 ? TrailingInRow + 1 : 0;
+        if (TrailingInRow >= TrailingExchangesToRelearn)
+            LearnAgain("bytes behind the answers");
+    }
     if (Current == State::Open && QuietFrom)
         WaitForQuiet();
     ExchangeStart = Clock::now();
     Answer.reset();
+    Framed = false;
     if (Current == State::Open)
-        DropInput();
+        DropInput("hung up before a request");
 }
 
 void QtSerialLibrary::SENDBYTE(std::int16_t value)
@@ -99,24 +108,42 @@ void QtSerialLibrary::DELAY(double milliseconds)
     const auto end = ExchangeStart
         + std::chrono::duration_cast<Clock::duration>(
                          std::chrono::duration<double, std::milli>(milliseconds));
-    for (;;) {
+    // While learning, every byte of the whole wait counts.
+    const qint64 wanted = AnswerLength.value_or(std::numeric_limits<qint64>::max());
+    qint64 received = 0;
+    while (received < wanted) {
         const nanoseconds left = Left(end);
-        if (left <= nanoseconds::zero()) {
-            QuietFrom = Clock::now();
-            return;
-        }
+        if (left <= nanoseconds::zero())
+            break;
         const InputWait wait = WaitForInput(Port, left);
         if (wait == InputWait::Gone) {
             ReleaseLostPort("hung up while waiting for an answer");
             return;
         }
-        if (wait == InputWait::Arrived)
-            break;
+        if (wait != InputWait::Arrived)
+            continue;
+        if (received == 0) {
+            char byte = 0;
+            Port.getChar(&byte);
+            Answer = static_cast<unsigned char>(byte);
+            received = 1;
+        }
+        // Bytes beyond the answer stay for TIMEINIT to find.
+        const qint64 part = std::min(Port.bytesAvailable(), wanted - received);
+        Port.skip(part);
+        received += part;
     }
-    char byte = 0;
-    Port.getChar(&byte);
-    Answer = static_cast<unsigned char>(byte);
-    WaitForAnswerEnd(end);
+    if (received == 0) {
+        QuietFrom = Clock::now();
+    } else if (!AnswerLength) {
+        AnswerLength = received;
+        qCDebug(lcLink) << "answers are" << received << "bytes long";
+    } else if (received < *AnswerLength) {
+        // The reading stands; the rest of the answer may still come.
+        LearnAgain("an answer shorter than learned");
+    } else {
+        Framed = true;
+    }
 }
 
 std::int16_t QtSerialLibrary::READBYTE()
@@ -127,14 +154,6 @@ std::int16_t QtSerialLibrary::READBYTE()
 LinkStatus QtSerialLibrary::Status() const
 {
     return Last;
-}
-
-void QtSerialLibrary::WaitForAnswerEnd(Clock::time_point exchangeEnd)
-{
-    // Whatever follows the answer at line speed belongs to it: drop it until
-    // the line has been quiet for AnswerSilence(), or the exchange is over.
-    DropUntilQuiet(Clock::now() + AnswerSilence(), AnswerSilence(), exchangeEnd,
-                   "hung up after an answer");
 }
 
 bool QtSerialLibrary::DropUntilQuiet(Clock::time_point quietUntil, nanoseconds settle,
@@ -153,11 +172,6 @@ bool QtSerialLibrary::DropUntilQuiet(Clock::time_point quietUntil, nanoseconds s
         if (got == InputWait::Arrived)
             quietUntil = Clock::now() + settle;
     }
-}
-
-nanoseconds QtSerialLibrary::AnswerSilence() const
-{
-    return std::max<nanoseconds>(CharacterTime(Settings) * 3 / 2, AnswerSilenceFloor);
 }
 
 bool QtSerialLibrary::Open(const LineSettings &settings)
@@ -199,7 +213,11 @@ bool QtSerialLibrary::Open(const LineSettings &settings)
         return false;
     }
     RequestLowLatency(Port);
-    DropInput();
+    Port.clear(QSerialPort::Input);
+    Port.skip(Port.bytesAvailable());
+    AnswerLength.reset();
+    Framed = false;
+    TrailingInRow = 0;
     qCDebug(lcLink) << "opened" << device << "as" << Last.settings;
     return true;
 }
@@ -253,9 +271,29 @@ void QtSerialLibrary::WaitForQuiet()
     QuietFrom.reset();
 }
 
-void QtSerialLibrary::DropInput()
+void QtSerialLibrary::LearnAgain(const char *why)
 {
-    // clear() drops what the driver holds; skip() what Qt already buffered.
-    Port.clear(QSerialPort::Input);
+    qCDebug(lcLink) << "learning the answers' length again:" << why;
+    AnswerLength.reset();
+    TrailingInRow = 0;
+    // Whatever is still on its way must not be counted into the new length.
+    if (!QuietFrom)
+        QuietFrom = Clock::now();
+}
+
+qint64 QtSerialLibrary::DropInput(const char *whenLost)
+{
+    // One look at the line, so that what has come can be counted; clear()
+    // then drops what the driver still holds.
+    qint64 dropped = Port.bytesAvailable();
+    Port.skip(dropped);
+    const InputWait look = WaitForInput(Port, nanoseconds::zero());
+    if (look == InputWait::Gone) {
+        ReleaseLostPort(whenLost);
+        return -1;
+    }
+    dropped += Port.bytesAvailable();
     Port.skip(Port.bytesAvailable());
+    Port.clear(QSerialPort::Input);
+    return dropped;
 }

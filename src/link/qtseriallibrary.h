@@ -17,9 +17,10 @@
 // each later exchange first tries, quietly, to open it again as it was;
 // CLOSECOM or another OPENCOM ends those tries.
 //
-// Readings are paired with their requests: an answer ends on silence (see
-// seriallibrary.h), and an exchange that got no answer is followed by a quiet
-// time in which anything the device still sends is dropped.
+// Readings are paired with their requests: an answer is framed by its
+// learned length (see seriallibrary.h), and an exchange that got no answer,
+// or a short one, is followed by a quiet time in which anything the device
+// still sends is dropped.
 //
 // Opens, failures, losses, reopens and quiet waits are traced under the
 // logging category "vantrel.link" (QT_LOGGING_RULES="vantrel.link.debug=true").
@@ -36,14 +37,10 @@ public:
     static constexpr int SettleMilliseconds = 10;
     // TIMEINIT's bound: however long the device keeps talking.
     static constexpr int QuietBoundMilliseconds = 300;
-    // An answer ends after 1.5 character times of silence, but never sooner
-    // than this: bytes that a device sends back to back do not always reach
-    // us back to back. USB adapters hand them over in packets 1 ms apart even
-    // at low latency, and the kernel passes received bytes on from a worker
-    // thread that a busy machine may run late (seen here on a pseudo-terminal,
-    // in a test run under the sanitizers with other tests beside it: a line
-    // end sent 0.29 ms behind its value came more than 0.43 ms later).
-    static constexpr std::chrono::milliseconds AnswerSilenceFloor{2};
+    // Complete answers with bytes behind them in this many exchanges in a row
+    // mean the device's answers grew: learn their length again. One such
+    // exchange alone is a stray byte, dropped before the next request.
+    static constexpr int TrailingExchangesToRelearn = 2;
     // SENDBYTE's bound, beside the byte's own time on the line.
     static constexpr int WriteBoundMilliseconds = 100;
 
@@ -70,24 +67,33 @@ private:
     void ReleaseLostPort(const char *why);
     void TryReopen();
     void WaitForQuiet();
-    void DropInput();
-    void WaitForAnswerEnd(std::chrono::steady_clock::time_point exchangeEnd);
     // Drops what comes in until the line is quiet at `quietUntil`, each arrival
     // moving that `settle` on, but no later than `bound`. False when the
     // device went away meanwhile (the port is then released as lost).
     bool DropUntilQuiet(std::chrono::steady_clock::time_point quietUntil,
                         std::chrono::nanoseconds settle,
                         std::chrono::steady_clock::time_point bound, const char *whenLost);
-    std::chrono::nanoseconds AnswerSilence() const;
+    void LearnAgain(const char *why);
+    // Takes in what the device has sent and drops it, with what the driver
+    // holds. Returns how many bytes were dropped, or -1 when the device went
+    // away (the port is then released as lost).
+    qint64 DropInput(const char *whenLost);
 
     State Current = State::Closed;
     QSerialPort Port;
     LineSettings Settings;
     LinkStatus Last;
     std::chrono::steady_clock::time_point ExchangeStart;
-    // Open only: when the last exchange ended without an answer, the moment
-    // from which the line must stay quiet before the next request.
+    // Open only: when the last exchange ended without its whole answer, or
+    // the answer's length is to be learned again, the moment from which the
+    // line must stay quiet before the next request.
     std::optional<std::chrono::steady_clock::time_point> QuietFrom;
     // Open only: the reading of the exchange in progress, once it came.
     std::optional<unsigned char> Answer;
+    // Open only: how many bytes the device's answers have, once learned.
+    std::optional<qint64> AnswerLength;
+    // Open only: whether the last exchange got its whole learned answer, and
+    // in how many such exchanges in a row bytes were found behind it.
+    bool Framed = false;
+    int TrailingInRow = 0;
 };

@@ -34,13 +34,29 @@ struct LinkStatus
 // No routine blocks longer than the bound given with it; every wait is in the
 // operating system, and none waits on anything while no port is open.
 //
-// An answer is complete once a byte has come in and the line has then been
-// quiet for 1.5 character times at the port's settings, and for 2 ms at
-// least. Its first byte is the reading; bytes right behind it, however they
-// trickle in at line speed, are dropped with the exchange, never taken as a
-// later reading. A byte that the device sends on its own after that silence
-// and that arrives once the next request is out cannot be told from that
-// request's answer.
+// Answers are framed by their length. The protocol has none, but a device
+// answers every request alike (one byte, or a value and a line end), so:
+// - The first answered exchange on a newly opened or reopened port learns
+//   the answer's length: it counts every byte that comes within its whole
+//   DELAY. Its first byte is the reading.
+// - Every later exchange is complete as soon as that many bytes have come,
+//   and waits for them up to its DELAY's bound, however late the last one is.
+//   So a trailing byte (a line end 40 ms behind its value) is taken with its
+//   own answer and never by the next request; a one-byte device costs no
+//   wait beyond its byte. The first byte is the reading.
+// - When answers stop matching, the length is learned again, after a quiet
+//   line: an answer shorter than learned by its bound (its reading stands),
+//   or bytes found behind complete answers in two exchanges in a row.
+// - Bytes that lie on the line before a request are dropped. After an
+//   exchange that got no answer, or a short one, the line must be quiet
+//   before the next request (the implementation gives how long), so a late
+//   answer is dropped too.
+// Limits: what no program can tell apart on a line without framing. When a
+// device starts sending longer answers than learned, the extra bytes of the
+// first one or two may be taken as readings before the layer learns again.
+// A byte that the device sends on its own, unasked, and that arrives once
+// the next request is out, is taken as that request's answer; so is an
+// answer later than the quiet time.
 class SerialLibrary
 {
 public:
@@ -63,7 +79,8 @@ public:
 
     // Starts one exchange: drops everything the device sent before it, so that
     // READBYTE returns the answer to this exchange's request. After an
-    // exchange that got no answer it first lets the line go quiet (dropping a
+    // exchange that got no answer or a short one, or when the answer's length
+    // is to be learned again, it first lets the line go quiet (dropping a
     // late answer); when the port was lost it first tries to open it again.
     // Bound: one open of the device, then at most 300 ms.
     virtual void TIMEINIT() = 0;
@@ -72,8 +89,9 @@ public:
     // Bound: 100 ms plus the byte's own time on the line.
     virtual void SENDBYTE(std::int16_t value) = 0;
 
-    // Waits for the device's complete answer (see above). Bound: `milliseconds`
-    // after TIMEINIT; at once when no port is open.
+    // Waits for the device's complete answer (see above): until the learned
+    // number of bytes has come, or, while learning, the whole wait. Bound:
+    // `milliseconds` after TIMEINIT; at once when no port is open.
     virtual void DELAY(double milliseconds) = 0;
 
     // The reading: the first byte of this exchange's answer, 0..255, or -1 when

@@ -4,15 +4,18 @@
 #include "support/recordinglibrary.h"
 
 #include <QMultiHash>
+#include <QSet>
 #include <QStringList>
 
 // Checks that every reading the program took is the device's answer to the
 // very request that exchange sent: an answer whose request arrived after the
 // exchange sent it and which left before the exchange read it. A late answer
 // taken by the next exchange, or a stray byte taken for an answer, fails.
-// Returns one line per reading that fails.
+// Returns one line per reading that fails; exchanges numbered (from 1) in
+// `excused` are not checked.
 inline QStringList PairingProblems(const QList<RecordingLibrary::Exchange> &taken,
-                                   const QMap<int, SimDevice::Exchange> &sent)
+                                   const QMap<int, SimDevice::Exchange> &sent,
+                                   const QSet<qsizetype> &excused = {})
 {
     QMultiHash<int, SimDevice::Exchange> byValue;
     for (const SimDevice::Exchange &d : sent)
@@ -21,7 +24,7 @@ inline QStringList PairingProblems(const QList<RecordingLibrary::Exchange> &take
     QStringList problems;
     for (qsizetype i = 0; i < taken.size(); ++i) {
         const RecordingLibrary::Exchange &e = taken[i];
-        if (e.reading < 0)
+        if (e.reading < 0 || excused.contains(i + 1))
             continue;
         bool own = false;
         for (auto d = byValue.constFind(e.reading); d != byValue.cend() && d.key() == e.reading;
@@ -43,4 +46,20 @@ inline QStringList PairingProblems(const QList<RecordingLibrary::Exchange> &take
         }
     }
     return problems;
+}
+
+// What the device sent in answer to the request of each exchange taken: the
+// request that arrived while that exchange waited; -1 where it got no answer.
+inline QList<int> SentFor(const QList<RecordingLibrary::Exchange> &taken,
+                          const QMap<int, SimDevice::Exchange> &sent)
+{
+    QList<int> values;
+    for (const RecordingLibrary::Exchange &e : taken) {
+        int value = -1;
+        for (const SimDevice::Exchange &d : sent)
+            if (d.requestAt >= e.sentAt && d.requestAt <= e.readAt && d.answerAt >= 0)
+                value = d.value;
+        values << value;
+    }
+    return values;
 }

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Runs the real-time suites (those against the simulated device) many times
+# in a row, on a quiet machine and beside a CPU load (stress-ng), in the
+# sanitizer and the plain build, and prints a pass count per suite with the
+# lines of every failure. A suite that fails one run in twenty fails CI
+# every few days: this is how to find out before.
+#
+#   scripts/soak.sh [--short N] [--short-plain N] [--endurance N] [--builds "sanitize test"]
+#
+# --short N: runs of the short suites (serial layer, end to end, faults)
+# quiet and as many loaded, in the sanitizer build (30); --short-plain N the
+# same in the plain build (10); --endurance N: runs of the endurance suite,
+# itself a long run, in each build (2). Logs of failed runs are printed and
+# removed with the rest.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/lib.sh"
+short=30 short_plain=10 endurance=2 builds="sanitize test"
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --short) short="$2"; shift 2 ;;
+        --short-plain) short_plain="$2"; shift 2 ;;
+        --endurance) endurance="$2"; shift 2 ;;
+        --builds) builds="$2"; shift 2 ;;
+        *) echo "usage: soak.sh [--short N] [--short-plain N] [--endurance N] [--builds \"sanitize test\"]" >&2
+           exit 2 ;;
+    esac
+done
+"$root/scripts/install-deps.sh"
+install_packages stress-ng
+for build in $builds; do "$root/scripts/build.sh" "$build" >/dev/null; done
+
+scratch="$(mktemp -d)"
+load_pid=""
+cleanup()
+{
+    [ -n "$load_pid" ] && kill "$load_pid" 2>/dev/null && wait "$load_pid" 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='qt.qpa.*=false'
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
+
+failures="$scratch/failures"
+: >"$failures"
+summary=()
+
+# soak BUILD LOAD RUNS SUITE...: RUNS rounds of the suites, one after another.
+soak()
+{
+    local build="$1" load="$2" runs="$3" suite round status
+    shift 3
+    [ "$runs" -gt 0 ] || return 0
+    declare -A passed=()
+    for suite in "$@"; do passed[$suite]=0; done
+    if [ "$load" = loaded ]; then
+        stress-ng --cpu 2 --quiet &
+        load_pid=$!
+    fi
+    for round in $(seq "$runs"); do
+        for suite in "$@"; do
+            status=0
+            timeout 3600 "$root/build/$build/tests/$suite" -maxwarnings 0 >"$scratch/log" 2>&1 || status=$?
+            if [ "$status" -eq 0 ]; then
+                passed[$suite]=$((passed[$suite] + 1))
+            else
+                {
+                    echo "== $build, $load, $suite, round $round: status $status"
+                    grep -E -A3 '^(FAIL!|QFATAL|QWARN)|ERROR: |runtime error' "$scratch/log" | head -40
+                } >>"$failures"
+            fi
+        done
+        echo "soak: $build $load round $round/$runs done" >&2
+    done
+    if [ -n "$load_pid" ]; then
+        kill "$load_pid" 2>/dev/null
+        wait "$load_pid" 2>/dev/null || true
+        load_pid=""
+    fi
+    for suite in "$@"; do
+        summary+=("$(printf '%-9s %-7s %-16s %3d of %3d passed' "$build" "$load" "$suite" "${passed[$suite]}" "$runs")")
+    done
+}
+
+for build in $builds; do
+    runs=$short
+    [ "$build" = test ] && runs=$short_plain
+    for load in quiet loaded; do
+        soak "$build" "$load" "$runs" tst_seriallayer tst_endtoend tst_faults
+    done
+    soak "$build" quiet "$endurance" tst_endurance
+done
+
+echo
+printf '%s\n' "${summary[@]}"
+if [ -s "$failures" ]; then
+    echo
+    echo "Failures:"
+    cat "$failures"
+    exit 1
+fi
