@@ -3,7 +3,7 @@
 // It drives the real window (offscreen), the real serial layer and the
 // simulated device on a pseudo-terminal, and prints its figures as tables.
 //
-//   vantrel-bench [--runs N] [--growth N]
+//   vantrel-bench [--runs N] [--growth N]    (--help for more)
 //
 // The run-time table is made twice: offscreen, and on a real X server (an
 // Xvfb that the benchmark starts and ends), where painting costs what it
@@ -11,6 +11,7 @@
 #include "support/windowfixture.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -83,8 +84,8 @@ struct Station : DeviceStation
 };
 
 // The same 32 exchanges with bare POSIX calls and no window: what the
-// pseudo-terminal and the scheduler cost on their own. Like the program, an
-// answer ends once the line has been quiet for 2 ms.
+// pseudo-terminal and the scheduler cost on their own. It knows the device
+// answers with one byte and reads exactly that.
 double BareExchanges(const QString &path)
 {
     const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
@@ -96,8 +97,6 @@ double BareExchanges(const QString &path)
     ::cfsetspeed(&tio, B38400);
     tio.c_cflag |= CSTOPB;
     ::tcsetattr(fd, TCSANOW, &tio);
-    // 1.5 characters of 11 bits (8N2) are 0.43 ms; the program waits 2 ms at least.
-    const timespec silence{0, 2000000};
     QElapsedTimer clock;
     clock.start();
     for (int accepted = 0; accepted < 32;) {
@@ -108,9 +107,6 @@ double BareExchanges(const QString &path)
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 200) == 1 && ::read(fd, &byte, 1) == 1 && byte > 0)
             ++accepted;
-        unsigned char rest[64];
-        while (::ppoll(&p, 1, &silence, nullptr) == 1 && ::read(fd, rest, sizeof rest) > 0) {
-        }
     }
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     ::close(fd);
@@ -335,39 +331,51 @@ void AutoPeriod()
                 g.low, g.high);
 }
 
-// What share of readings was a stray byte that the device sends a given time
-// after each answer: what "complete answers" can and cannot keep apart.
+// What share of readings was a byte that the device sends a given time after
+// each answer, and what it costs a run: a line end behind each answer (one
+// more byte of every answer, which the program learns), or a stray byte.
 void StrayBytes(int runs)
 {
-    std::printf("\n6. A stray byte after each answer (38400 8N2, line time emulated, %d runs "
-                "each): readings that were the stray byte\n",
+    std::printf("\n6. A byte behind each answer (38400 8N2, line time emulated, %d runs each): "
+                "readings that were that byte\n",
                 runs);
-    std::printf("%-22s %12s %12s\n", "stray sent after", "readings", "stray share");
-    for (double after : {0.0, 0.2, 0.5, 1.0, 2.0, 5.0}) {
-        Station station({QStringLiteral("--line-time"), QStringLiteral("--pattern"),
-                         QStringLiteral("constant:100"), QStringLiteral("--stale"),
-                         QStringLiteral("1"), QStringLiteral("--stale-after"),
-                         QString::number(after)},
-                        false);
-        int readings = 0, strays = 0;
+    std::printf("%-16s %-14s %10s %12s %24s\n", "byte", "sent after", "readings", "its share",
+                "run: median [p10, p90] ms");
+    struct Row
+    {
+        const char *kind;
+        double after;
+    };
+    const Row rows[] = {{"stray", 0.0},     {"stray", 0.2},     {"stray", 1.0},
+                        {"stray", 5.0},     {"line end", 0.0},  {"line end", 1.0},
+                        {"line end", 5.0},  {"line end", 20.0}, {"line end", 100.0}};
+    for (const Row &row : rows) {
+        const bool lineEnd = qstrcmp(row.kind, "line end") == 0;
+        const QString after = QString::number(row.after);
+        QStringList device{QStringLiteral("--line-time"), QStringLiteral("--pattern"),
+                           QStringLiteral("constant:100")};
+        device << (lineEnd ? QStringList{QStringLiteral("--suffix"), QStringLiteral("13"),
+                                         QStringLiteral("--suffix-delay"), after}
+                           : QStringList{QStringLiteral("--stale"), QStringLiteral("1"),
+                                         QStringLiteral("--stale-after"), after});
+        const int odd = lineEnd ? 13 : 0xEE; // the line end, or the device's junk byte
+        Station station(device, false);
+        station.Run(); // learns the answers' length
+        int readings = 0, others = 0;
+        QList<double> times;
         for (int i = 0; i < runs; ++i) {
-            station.Run();
+            times << station.Run();
             for (const RecordingLibrary::Exchange &e : station.Library.Exchanges) {
                 readings += e.reading > 0 ? 1 : 0;
-                strays += e.reading == 0xEE ? 1 : 0; // the device's junk byte
+                others += e.reading == odd ? 1 : 0;
             }
         }
-        std::printf("%-22s %12d %11.1f%%\n",
-                    qPrintable(after == 0 ? QStringLiteral("back to back")
-                                          : QStringLiteral("%1 ms").arg(after)),
-                    readings, 100.0 * strays / std::max(1, readings));
+        const Spread t = SpreadOf(times);
+        std::printf("%-16s %-14s %10d %11.1f%% %8.2f [%6.2f, %6.2f]\n", row.kind,
+                    qPrintable(row.after == 0 ? QStringLiteral("back to back")
+                                              : QStringLiteral("%1 ms").arg(after)),
+                    readings, 100.0 * others / std::max(1, readings), t.median, t.low, t.high);
     }
-}
-
-int Option(const QStringList &args, const QString &name, int fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
 }
 
 } // namespace
@@ -380,10 +388,36 @@ int main(int argc, char *argv[])
     if (!oneSection)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = QApplication::arguments();
-    const int runs = Option(args, QStringLiteral("--runs"), 50);
-    const int growth = Option(args, QStringLiteral("--growth"), 5000);
-    if (oneSection) { // --section run-time, under RunTimeOnXvfb
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Drives the real window and serial layer against the simulated device and prints "
+        "run time, waiting cost, start-up, growth, the Auto period and bytes behind answers."));
+    parser.addHelpOption();
+    const QCommandLineOption runsOption(QStringLiteral("runs"),
+                                        QStringLiteral("Runs per row of the run-time and byte "
+                                                       "tables (50)."),
+                                        QStringLiteral("N"), QStringLiteral("50"));
+    const QCommandLineOption growthOption(
+        QStringLiteral("growth"), QStringLiteral("Runs back to back in the growth table (5000)."),
+        QStringLiteral("N"), QStringLiteral("5000"));
+    const QCommandLineOption sectionOption(
+        QStringLiteral("section"),
+        QStringLiteral("Only this section (run-time); the benchmark uses it for Xvfb."),
+        QStringLiteral("name"));
+    parser.addOptions({runsOption, growthOption, sectionOption});
+    parser.process(app); // answers --help, rejects unknown options
+    bool runsOk = false, growthOk = false;
+    const int runs = parser.value(runsOption).toInt(&runsOk);
+    const int growth = parser.value(growthOption).toInt(&growthOk);
+    if (!runsOk || runs < 1 || !growthOk || growth < 5) {
+        std::fprintf(stderr, "vantrel-bench: --runs takes a number from 1, --growth from 5\n");
+        return 2;
+    }
+    if (oneSection) {
+        if (parser.value(sectionOption) != QLatin1String("run-time")) {
+            std::fprintf(stderr, "vantrel-bench: the one section is run-time\n");
+            return 2;
+        }
         RunTime(runs);
         return 0;
     }
