@@ -1,7 +1,9 @@
 // The measurement run through its view, against a scripted fake library on
-// a fake clock: no window, no wall clock.
+// a fake clock, shown as the window shows it (labels, plot, screen pace,
+// busy cursor) but with no window around it, and no wall clock.
+#include "app/plotsurface.h"
+#include "app/runonscreen.h"
 #include "measure/measurement.h"
-#include "measure/plotsurface.h"
 #include "measure/volts.h"
 #include "support/fakeseriallibrary.h"
 
@@ -36,7 +38,13 @@ struct RunFixture
             qFatal("not exposed");
     }
 
-    void Run() { RunMeasurement(View); }
+    void Run()
+    {
+        RunOnScreen display(*Plot, Table, *Readout, Library.Clock(), Frame);
+        if (const std::optional<GiveUpReason> reason
+            = RunMeasurement({Library, display, Samples, Total, Average}))
+            GaveUp << *reason;
+    }
     QStringList TableTexts() const
     {
         QStringList texts;
@@ -54,10 +62,6 @@ struct RunFixture
     double Total = 0;
     float Average = 0;
     QList<GiveUpReason> GaveUp;
-    MeasurementView View{
-        Library,         *Plot, Table,   *Readout,
-        Samples,         Total, Average, [this](GiveUpReason reason) { GaveUp << reason; },
-        Library.Clock(), Frame};
 };
 
 // Records, for each paint of a label, the clock and the text it showed.

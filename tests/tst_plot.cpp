@@ -2,7 +2,7 @@
 // itself (lines found by scanning, bars counted), not from the plot's own
 // mapping of units to pixels.
 #include "measure/plot.h"
-#include "measure/plotsurface.h"
+#include "app/plotsurface.h"
 
 #include <QTest>
 
@@ -82,7 +82,7 @@ void PlotTest::init()
     Plot->resize(137, 297); // Picture1's size in logical pixels
     Plot->show();
     QVERIFY(QTest::qWaitForWindowExposed(Plot));
-    Foreground = Plot->ForegroundColour();
+    Foreground = Plot->Picture().ForegroundColour();
     QVERIFY(Foreground != Green && Foreground != White);
 }
 
@@ -93,8 +93,8 @@ void PlotTest::cleanup()
 
 void PlotTest::gridLinesAreWhereAndWhatTheyShouldBe()
 {
-    DrawGrid(*Plot);
-    const QImage &p = Plot->Picture();
+    DrawGrid(Plot->Picture());
+    const QImage &p = Plot->Picture().Image();
     QCOMPARE(p.size(), Plot->size() * Plot->devicePixelRatio());
 
     // Across the top, above every horizontal: 21 one-pixel verticals, from
@@ -129,8 +129,8 @@ void PlotTest::gridLinesAreWhereAndWhatTheyShouldBe()
 
 void PlotTest::laterGridLinesLieOverEarlierOnes()
 {
-    DrawGrid(*Plot);
-    const QImage &p = Plot->Picture();
+    DrawGrid(Plot->Picture());
+    const QImage &p = Plot->Picture().Image();
     const QList<Mark> across = ScanRow(p, 1);
     const QList<Mark> down = ScanColumn(p, (across[0].at + across[1].at) / 2);
     const int foregroundColumn = Where(across, Foreground).first();
@@ -143,11 +143,11 @@ void PlotTest::laterGridLinesLieOverEarlierOnes()
 
 void PlotTest::barsStandAtTheirSlotsFromTheirBase()
 {
-    Plot->Clear();
+    Plot->Picture().Clear();
     for (int slot = 1; slot < 160; slot += 5)
-        DrawBar(*Plot, slot, 100, slot < 80 ? ResultBase : AcquisitionBase);
-    DrawBar(*Plot, 161, 4, ResultBase); // a low reading runs downward from 250
-    const QImage &p = Plot->Picture();
+        DrawBar(Plot->Picture(), slot, 100, slot < 80 ? ResultBase : AcquisitionBase);
+    DrawBar(Plot->Picture(), 161, 4, ResultBase); // a low reading runs downward from 250
+    const QImage &p = Plot->Picture().Image();
 
     // 33 bars, one column each, in the left third.
     const int middle = int(0.8 * (p.height() - 1)); // y = 208: every bar crosses it
@@ -177,9 +177,9 @@ void PlotTest::barsStandAtTheirSlotsFromTheirBase()
 
 void PlotTest::barsOutsideTheAreaAreClipped()
 {
-    Plot->Clear();
-    DrawBar(*Plot, 156, 255, AcquisitionBase); // ends at y = -55
-    const QImage &p = Plot->Picture();
+    Plot->Picture().Clear();
+    DrawBar(Plot->Picture(), 156, 255, AcquisitionBase); // ends at y = -55
+    const QImage &p = Plot->Picture().Image();
     const QList<Mark> bar = ScanRow(p, 0);
     QCOMPARE(bar.size(), 1);
     QCOMPARE(ScanColumn(p, bar.first().at).size(),
@@ -188,11 +188,11 @@ void PlotTest::barsOutsideTheAreaAreClipped()
 
 void PlotTest::pictureSurvivesHidingAndShowing()
 {
-    DrawGrid(*Plot);
+    DrawGrid(Plot->Picture());
     for (int slot = 1; slot < 160; slot += 5)
-        DrawBar(*Plot, slot, slot, AcquisitionBase);
+        DrawBar(Plot->Picture(), slot, slot, AcquisitionBase);
     QApplication::processEvents();
-    const QImage drawn = Plot->Picture().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = Plot->Picture().Image().convertToFormat(QImage::Format_RGB32);
     Plot->showMinimized();
     Plot->hide();
     QApplication::processEvents();

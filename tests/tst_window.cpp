@@ -1,7 +1,7 @@
 // The window: layout, texts, fonts, focus and the routing of its events.
 #include "app/portbox.h"
 #include "app/vantrel.h"
-#include "measure/plotsurface.h"
+#include "app/plotsurface.h"
 #include "measure/volts.h"
 #include "support/windowfixture.h"
 

@@ -1,7 +1,7 @@
 #include "app/accessibility.h"
 
 #include "app/readoutlabel.h"
-#include "measure/plotsurface.h"
+#include "app/plotsurface.h"
 
 #include <QAccessibleWidget>
 #include <QLocale>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/portselection.h"
+
 #include <QCheckBox>
 
 // A box's state changed, by a click or by code. stateChanged is deprecated
@@ -12,12 +14,15 @@ inline constexpr auto BoxStateChanged = &QCheckBox::stateChanged;
 
 // A port check box. Code may set any of the three states; a user's click only
 // toggles between unchecked and checked, and from indeterminate gives checked.
-class PortBox : public QCheckBox
+class PortBox : public QCheckBox, public PortToggle
 {
     Q_OBJECT
 
 public:
     PortBox(const QString &text, QWidget *parent);
+
+    Qt::CheckState State() const override { return checkState(); }
+    void SetState(Qt::CheckState state) override { setCheckState(state); }
 
 protected:
     void nextCheckState() override;

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QLabel>
+#include "measure/measurement.h"
 
-// Label25 is the large readout; Label1 .. Label24 are the table.
-inline constexpr int ReadoutLabelNumber = 25;
+#include <QLabel>
 
 // A label that shows a reading in volts: Label1 .. Label24 (the table) and
 // Label25 (the mean). Screen readers name it by the reading it holds.

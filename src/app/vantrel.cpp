@@ -3,8 +3,9 @@
 #include "app/accessibility.h"
 #include "app/messages.h"
 #include "app/portbox.h"
+#include "app/plotsurface.h"
 #include "app/readoutlabel.h"
-#include "measure/plotsurface.h"
+#include "app/runonscreen.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -158,22 +159,12 @@ PortSelectionView Vantrel::Ports()
             }};
 }
 
-MeasurementView Vantrel::Measurement()
+qint64 Vantrel::FrameMilliseconds() const
 {
     // Catch up with the screen once a display frame, at the pace the screen
     // reports, during a run.
     const qreal hertz = screen() ? screen()->refreshRate() : 0;
-    const qint64 frame = hertz >= 20 && hertz <= 1000 ? qint64(1000 / hertz) : 16;
-    return {.Library = Library,
-            .Plot = *Picture1,
-            .Table = Table,
-            .Readout = *Readout,
-            .Samples = Samples,
-            .Total = Total,
-            .Average = Average,
-            .GiveUp = [this](GiveUpReason reason) { GiveUp(reason); },
-            .Clock = Clock,
-            .FrameMilliseconds = frame};
+    return hertz >= 20 && hertz <= 1000 ? qint64(1000 / hertz) : 16;
 }
 
 void Vantrel::Load()
@@ -213,7 +204,13 @@ void Vantrel::StartRun()
         return;
     }
     Running = true;
-    RunMeasurement(Measurement());
+    std::optional<GiveUpReason> gaveUp;
+    {
+        RunOnScreen display(*Picture1, Table, *Readout, Clock, FrameMilliseconds());
+        gaveUp = RunMeasurement({Library, display, Samples, Total, Average});
+    }
+    if (gaveUp)
+        GiveUp(*gaveUp);
     Running = false;
     if (RunRequested && !Unloaded) {
         RunRequested = false;

@@ -7,7 +7,8 @@
 //
 //   load             -> OpenStartupPort   (link/portselection)
 //   Check1 / Check2  -> SelectPort        (link/portselection)
-//   Command1, Timer1 -> RunMeasurement    (measure/measurement)
+//   Command1, Timer1 -> RunMeasurement    (measure/measurement), shown by
+//                       RunOnScreen (app/runonscreen)
 //   Command2         -> enables Timer1    (here)
 //   unload           -> ClosePort         (link/portselection)
 //
@@ -23,6 +24,7 @@
 #include "link/portselection.h"
 #include "link/seriallibrary.h"
 #include "measure/measurement.h"
+#include "measure/monotonicclock.h"
 
 #include <QWidget>
 
@@ -75,7 +77,7 @@ private:
     void Tick();
     void GiveUp(GiveUpReason reason);
     PortSelectionView Ports();
-    MeasurementView Measurement();
+    qint64 FrameMilliseconds() const;
 
     std::array<QLabel *, TableCells> Table{};
     QLabel *Readout = nullptr;

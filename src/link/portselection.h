@@ -4,10 +4,20 @@
 
 #include <QList>
 #include <QString>
+#include <Qt>
 
 #include <functional>
 
-class QCheckBox;
+// A port box as port selection sees it: its state (unchecked, checked or
+// indeterminate), read and set. Setting it may run that box's own
+// SelectPort before the call returns, as the window's check boxes do.
+class PortToggle
+{
+public:
+    virtual ~PortToggle() = default;
+    virtual Qt::CheckState State() const = 0;
+    virtual void SetState(Qt::CheckState state) = 0;
+};
 
 // Tells the user that a port did not open: `prompt` is the message box's
 // text, `tried` what the library said of each port that was tried, in order.
@@ -18,8 +28,8 @@ using PortFailureFunction
 struct PortSelectionView
 {
     SerialLibrary &Library;
-    QCheckBox &Check1; // COM4
-    QCheckBox &Check2; // COM3
+    PortToggle &Check1; // COM4
+    PortToggle &Check2; // COM3
     PortFailureFunction ShowFailure;
 };
 
@@ -29,7 +39,7 @@ void OpenStartupPort(const PortSelectionView &view);
 
 // Runs when `box` (Check1 or Check2) has a new state. Only a box that became
 // checked acts: it reopens its port with 1 stop bit and clears the other box.
-void SelectPort(const PortSelectionView &view, QCheckBox &box);
+void SelectPort(const PortSelectionView &view, PortToggle &box);
 
 // Closes the port as the window unloads.
 void ClosePort(const PortSelectionView &view);

@@ -1,12 +1,8 @@
 #include "measure/measurement.h"
 
 #include "link/seriallibrary.h"
-#include "measure/framepacer.h"
 #include "measure/plot.h"
 #include "measure/volts.h"
-
-#include <QGuiApplication>
-#include <QLabel>
 
 namespace {
 
@@ -25,77 +21,36 @@ std::int16_t Exchange(SerialLibrary &library)
     return library.READBYTE();
 }
 
-// Shows the busy cursor once a run has held the window for a while (a slow
-// or silent device), so that a user knows why clicks wait; fast runs never
-// touch the cursor.
-class BusyCursor
-{
-public:
-    explicit BusyCursor(const MonotonicClock &clock)
-        : Clock(clock)
-        , Start(clock())
-    {}
-    ~BusyCursor() { End(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-
-    void Check()
-    {
-        if (!Shown && Clock() - Start > BusyAfterMilliseconds) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            Shown = true;
-        }
-    }
-
-    void End()
-    {
-        if (Shown)
-            QGuiApplication::restoreOverrideCursor();
-        Shown = false;
-    }
-
-private:
-    const MonotonicClock &Clock;
-    qint64 Start;
-    bool Shown = false;
-};
-
 } // namespace
 
-void RunMeasurement(const MeasurementView &view)
+std::optional<GiveUpReason> RunMeasurement(const MeasurementView &view)
 {
-    BusyCursor busy(view.Clock);
-    FramePacer screen(view.Readout, view.Clock, view.FrameMilliseconds);
-    DrawGrid(view.Plot);
+    view.Display.Grid();
     int rejectedInRow = 0;
     for (int slot = FirstSlot; slot < EndSlot;) {
         const std::int16_t reading = Exchange(view.Library);
-        busy.Check();
         view.Samples[std::size_t(slot)] = reading;
-        view.Readout.setText(ToVolts(reading));
+        view.Display.Label(ReadoutLabelNumber, ToVolts(reading));
         if (reading > 0) {
-            DrawBar(view.Plot, slot, reading, AcquisitionBase);
+            view.Display.Bar(slot, reading, AcquisitionBase);
             slot += SlotStride;
             rejectedInRow = 0;
         } else if (++rejectedInRow == MaxRejectedReadings) {
-            screen.CatchUp();
-            busy.End();
-            view.GiveUp(reading == 0 ? GiveUpReason::ReadsZero : GiveUpReason::NoAnswer);
-            return;
+            view.Display.RunEnded();
+            return reading == 0 ? GiveUpReason::ReadsZero : GiveUpReason::NoAnswer;
         }
-        screen.Changed();
+        view.Display.ExchangeDone();
     }
     ShowTable(view);
-    screen.CatchUp();
+    view.Display.RunEnded();
+    return std::nullopt;
 }
 
 void ShowTable(const MeasurementView &view)
 {
-    DrawGrid(view.Plot);
-    for (int k = 1; k <= TableCells + 1; ++k) {
-        QLabel &label = k <= TableCells ? *view.Table[std::size_t(k - 1)] : view.Readout;
-        label.setText(ToVolts(view.Samples[std::size_t(FirstSlot + SlotStride * (k - 1))]));
-    }
+    view.Display.Grid();
+    for (int k = 1; k <= TableCells + 1; ++k)
+        view.Display.Label(k, ToVolts(view.Samples[std::size_t(FirstSlot + SlotStride * (k - 1))]));
     ShowAverage(view);
 }
 
@@ -104,11 +59,24 @@ void ShowAverage(const MeasurementView &view)
     view.Total = 0;
     for (int slot = FirstSlot; slot < TableEnd; slot += SlotStride) {
         const std::int16_t reading = view.Samples[std::size_t(slot)];
-        DrawBar(view.Plot, slot, reading, ResultBase);
+        view.Display.Bar(slot, reading, ResultBase);
         view.Total += reading;
-        view.Readout.setText(ToVolts(reading));
+        view.Display.Label(ReadoutLabelNumber, ToVolts(reading));
     }
     view.Total /= TableCells;
     view.Average = float(view.Total);
-    view.Readout.setText(FormatVolts(double(view.Average) * FullScaleVolts / FullScaleReading));
+    view.Display.Label(ReadoutLabelNumber, FormatVolts(MeanVolts(view.Average)));
+}
+
+std::array<std::int16_t, TableCells> TableReadings(const SampleBuffer &samples)
+{
+    std::array<std::int16_t, TableCells> readings{};
+    for (int k = 0; k < TableCells; ++k)
+        readings[std::size_t(k)] = samples[std::size_t(FirstSlot + SlotStride * k)];
+    return readings;
+}
+
+double MeanVolts(float average)
+{
+    return double(average) * FullScaleVolts / FullScaleReading;
 }

@@ -1,58 +1,72 @@
 #pragma once
 
-#include "measure/monotonicclock.h"
-
-#include <QtGlobal>
+#include <QString>
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <optional>
 
-class PlotSurface;
-class QLabel;
 class SerialLibrary;
 
 // The sample buffer's slots, 0 .. 1000; a run writes 1, 6, ..., 156.
 inline constexpr std::size_t SampleSlots = 1001;
 using SampleBuffer = std::array<std::int16_t, SampleSlots>;
 
-// The table's cells, Label1 .. Label24.
+// The table's cells, Label1 .. Label24; Label25 is the large readout.
 inline constexpr int TableCells = 24;
+inline constexpr int ReadoutLabelNumber = 25;
 
 // How many readings of 0 or less one slot may get in a row before a run gives
 // up: about three seconds against a silent device.
 inline constexpr int MaxRejectedReadings = 10;
 
-// A run that has held the window this long shows the busy cursor until it ends.
-inline constexpr qint64 BusyAfterMilliseconds = 200;
-
 enum class GiveUpReason { NoAnswer, ReadsZero };
 
-// What a run works on. The window owns all of it and hands it over.
+// Whoever shows a run: the window sets its labels and draws on its plot; the
+// command line prints the results once the run is over. Called on the run's
+// thread, as the run goes.
+class RunDisplay
+{
+public:
+    virtual ~RunDisplay() = default;
+
+    // DrawGrid: the plot cleared, the grid drawn.
+    virtual void Grid() = 0;
+    // The bar of `reading` at `slot` from `base` (see measure/plot.h).
+    virtual void Bar(int slot, std::int16_t reading, int base) = 0;
+    // Label1 .. Label25 shows `text`.
+    virtual void Label(int number, const QString &text) = 0;
+    // One exchange is over and shown.
+    virtual void ExchangeDone() {}
+    // The run ended, with its results or giving up.
+    virtual void RunEnded() {}
+};
+
+// What a run works on. The window (or the command line) owns all of it and
+// hands it over.
 struct MeasurementView
 {
     SerialLibrary &Library;
-    PlotSurface &Plot;                             // Picture1
-    const std::array<QLabel *, TableCells> &Table; // Label1 .. Label24
-    QLabel &Readout;                               // Label25
+    RunDisplay &Display;
     SampleBuffer &Samples;
     double &Total;
     float &Average;
-    // Stops the auto-repeat and tells the user why the run ended early.
-    std::function<void(GiveUpReason)> GiveUp;
-    MonotonicClock Clock;
-    // How often the screen catches up during a run: one display frame.
-    qint64 FrameMilliseconds = 16;
 };
 
 // One measurement run: 32 accepted readings in Samples slots 1, 6, ..., 156,
 // each drawn as a bar and shown in the readout as it arrives, then the table
 // and the mean. A run whose slot gets MaxRejectedReadings rejections in a row
-// gives up; the table keeps the last complete run.
-void RunMeasurement(const MeasurementView &view);
+// gives up and says why; the table keeps the last complete run.
+std::optional<GiveUpReason> RunMeasurement(const MeasurementView &view);
 
 // Label1 .. Label24 from slots 1, 6, ..., 116, then ShowAverage.
 void ShowTable(const MeasurementView &view);
 
 // Bars of the 24 table readings and their mean in the readout.
 void ShowAverage(const MeasurementView &view);
+
+// The 24 readings of the table, Label1 .. Label24, from a complete run.
+std::array<std::int16_t, TableCells> TableReadings(const SampleBuffer &samples);
+
+// The mean in volts, as the readout shows it, from the run's Average.
+double MeanVolts(float average);

@@ -1,6 +1,6 @@
 #include "measure/plot.h"
 
-#include "measure/plotsurface.h"
+#include "measure/plotpicture.h"
 
 namespace {
 
@@ -9,7 +9,7 @@ const QColor Green(0, 255, 0);
 
 } // namespace
 
-void DrawGrid(PlotSurface &plot)
+void DrawGrid(PlotPicture &plot)
 {
     plot.Clear();
     const QColor foreground = plot.ForegroundColour();
@@ -24,7 +24,7 @@ void DrawGrid(PlotSurface &plot)
         plot.Line({500, 125.0 * k + 10}, {0, 125.0 * k + 10}, foreground);
 }
 
-void DrawBar(PlotSurface &plot, int slot, int reading, int base)
+void DrawBar(PlotPicture &plot, int slot, int reading, int base)
 {
     plot.Line({double(slot), 250}, {double(slot), double(base - reading)}, plot.ForegroundColour());
 }

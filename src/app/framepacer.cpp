@@ -1,4 +1,4 @@
-#include "measure/framepacer.h"
+#include "app/framepacer.h"
 
 #include <QWidget>
 
