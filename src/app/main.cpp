@@ -1,12 +1,12 @@
+#include "app/commandline.h"
 #include "app/quitsignals.h"
 #include "app/vantrel.h"
 #include "link/qtseriallibrary.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QIcon>
 
-#include <cstdlib>
+#include <cstdio>
 
 namespace {
 
@@ -19,41 +19,44 @@ QtSerialLibrary &Library()
     return library;
 }
 
-// --help and --version print and end the program, before any display is
-// needed; every other argument is left to Qt.
-void AnswerHelpOrVersion(int argc, char *argv[])
+// Answers a command that needs no window: help, version, a usage error, the
+// port list, or measuring without a window. Returns its exit status.
+int AnswerCommand(const CommandLine &command, int argc, char *argv[])
 {
-    bool asked = false;
-    for (int i = 1; i < argc; ++i)
-        for (const char *option : {"-h", "--help", "-?", "--help-all", "-v", "--version"})
-            asked = asked || qstrcmp(argv[i], option) == 0;
-    if (!asked)
-        return;
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+    QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Reads a measuring device on a serial port (COM4, else COM3) and shows its readings "
-        "in volts.\n\n"
-        "Environment:\n"
-        "  VANTREL_COM4, VANTREL_COM3  the device that each port stands for, e.g. "
-        "/dev/ttyUSB0\n"
-        "  QT_LOGGING_RULES=\"vantrel.link.debug=true\"  traces the serial port"));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    parser.parse(QCoreApplication::arguments());
-    if (parser.isSet(help))
-        parser.showHelp(); // exits
-    if (parser.isSet(version))
-        parser.showVersion(); // exits
+    auto write = [](std::FILE *to, const QString &text) {
+        std::fputs(text.toLocal8Bit().constData(), to);
+        std::fflush(to);
+    };
+    switch (command.mode) {
+        case CommandLine::Mode::Help: write(stdout, command.text); return 0;
+        case CommandLine::Mode::Version:
+            write(stdout, QStringLiteral("vantrel %1\n").arg(QStringLiteral(VANTREL_VERSION)));
+            return 0;
+        case CommandLine::Mode::UsageError:
+            write(stderr, QStringLiteral("vantrel: %1\nTry 'vantrel --help'.\n").arg(command.text));
+            return UsageError;
+        case CommandLine::Mode::ListPorts: write(stdout, PortListText()); return 0;
+        case CommandLine::Mode::Measure:
+            return MeasureWithoutWindow(Library(), command.measure, stdout, stderr);
+        case CommandLine::Mode::Window: break;
+    }
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    AnswerHelpOrVersion(argc, argv);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine command = ReadCommandLine(arguments);
+    if (command.mode != CommandLine::Mode::Window)
+        return AnswerCommand(command, argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));

@@ -7,7 +7,10 @@
 #include "app/readoutlabel.h"
 #include "app/runonscreen.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
@@ -100,6 +103,7 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
     , Check2(Place(new PortBox(QStringLiteral("COM3"), this), "Check2",
                    FromTwips(4560, 5280, 1095, 495), 9.75))
     , Timer1(new QTimer(this))
+    , CopyReadings(new QAction(tr("Copy readings"), this))
     , MessageBox(std::move(messageBox))
     , Clock(std::move(clock))
 {
@@ -139,7 +143,16 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
     setTabOrder(Check2, Command2);
     Picture1->setFocus();
 
+    // Copy from anywhere in the window, and from the table's menu.
+    CopyReadings->setShortcut(QKeySequence::Copy);
+    addAction(CopyReadings);
+    for (int k = 1; k <= ReadoutLabelNumber; ++k) {
+        Label(k)->setContextMenuPolicy(Qt::ActionsContextMenu);
+        Label(k)->addAction(CopyReadings);
+    }
+
     connect(Command1, &QPushButton::clicked, this, &Vantrel::StartRun);
+    connect(CopyReadings, &QAction::triggered, this, &Vantrel::CopyLastRun);
     connect(Command2, &QPushButton::clicked, this, &Vantrel::EnableAuto);
     connect(Timer1, &QTimer::timeout, this, &Vantrel::Tick);
     connect(Check1, BoxStateChanged, this, [this] { SelectPort(Ports(), *Check1); });
@@ -199,23 +212,34 @@ void Vantrel::StartRun()
         return;
     // Only a nested event loop (a message box inside a run) can bring us here
     // during a run; the request then waits for the run to end.
-    if (Running) {
-        RunRequested = true;
+    if (Runs != RunState::Idle) {
+        Runs = RunState::RunningWithOneToFollow;
         return;
     }
-    Running = true;
+    Runs = RunState::Running;
     std::optional<GiveUpReason> gaveUp;
     {
         RunOnScreen display(*Picture1, Table, *Readout, Clock, FrameMilliseconds());
         gaveUp = RunMeasurement({Library, display, Samples, Total, Average});
     }
-    if (gaveUp)
+    if (gaveUp) {
         GiveUp(*gaveUp);
-    Running = false;
-    if (RunRequested && !Unloaded) {
-        RunRequested = false;
-        QTimer::singleShot(0, this, &Vantrel::StartRun);
+    } else {
+        const LinkStatus link = Library.Status();
+        LastRun = RunRecord{QDateTime::currentDateTime(),
+                            link.settings.section(QLatin1Char(':'), 0, 0), link.device,
+                            TableReadings(Samples), Average};
     }
+    const bool oneToFollow = Runs == RunState::RunningWithOneToFollow;
+    Runs = RunState::Idle;
+    if (oneToFollow && !Unloaded)
+        QTimer::singleShot(0, this, &Vantrel::StartRun);
+}
+
+void Vantrel::CopyLastRun()
+{
+    if (LastRun)
+        QGuiApplication::clipboard()->setText(ClipboardText(*LastRun));
 }
 
 void Vantrel::EnableAuto()

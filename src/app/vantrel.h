@@ -10,6 +10,7 @@
 //   Command1, Timer1 -> RunMeasurement    (measure/measurement), shown by
 //                       RunOnScreen (app/runonscreen)
 //   Command2         -> enables Timer1    (here)
+//   Copy (Ctrl+C, the table's menu) -> the last complete run on the clipboard
 //   unload           -> ClosePort         (link/portselection)
 //
 // Everything runs on the event thread. A run is synchronous and never yields
@@ -20,6 +21,7 @@
 // tests can stand in for each.
 
 #include "app/messagebox.h"
+#include "app/records.h"
 #include "app/readoutlabel.h"
 #include "link/portselection.h"
 #include "link/seriallibrary.h"
@@ -29,8 +31,10 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class PlotSurface;
+class QAction;
 class PortBox;
 class QLabel;
 class QPushButton;
@@ -62,6 +66,7 @@ public:
     PortBox *const Check1;       // COM4
     PortBox *const Check2;       // COM3
     QTimer *const Timer1;        // auto-repeat
+    QAction *const CopyReadings; // the last complete run to the clipboard
 
     // Measurement state; see measure/measurement.h.
     SampleBuffer Samples{};
@@ -73,6 +78,7 @@ protected:
 
 private:
     void StartRun();
+    void CopyLastRun();
     void EnableAuto();
     void Tick();
     void GiveUp(GiveUpReason reason);
@@ -85,7 +91,12 @@ private:
     MonotonicClock Clock;
     int OpenMessages = 0;
     bool TickHeld = false;
-    bool Running = false;
-    bool RunRequested = false;
+    // Where runs stand. Only a nested event loop (a message box inside a
+    // run) can bring a Start or a tick during a run: it then waits for the
+    // run to end, and one more run follows.
+    enum class RunState { Idle, Running, RunningWithOneToFollow };
+    RunState Runs = RunState::Idle;
+    // The last complete run, for Copy; none before the first.
+    std::optional<RunRecord> LastRun;
     bool Unloaded = false;
 };

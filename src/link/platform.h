@@ -42,3 +42,7 @@ struct OpenProblem
 };
 OpenProblem ExplainOpenFailure(const QString &device, QSerialPort::SerialPortError error,
                                const QString &systemMessage);
+
+// A name for `device` that survives replugging and renumbering (on Linux the
+// link under /dev/serial/by-id that leads to it), or empty when there is none.
+QString StableNameOf(const QString &device);

@@ -218,3 +218,13 @@ OpenProblem ExplainOpenFailure(const QString &device, QSerialPort::SerialPortErr
         return {LinkProblem::Busy, {}};
     return {LinkProblem::Other, systemMessage};
 }
+
+QString StableNameOf(const QString &device)
+{
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    const QDir byId(QStringLiteral("/dev/serial/by-id"));
+    for (const QFileInfo &link : byId.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        if (!canonical.isEmpty() && link.canonicalFilePath() == canonical)
+            return link.absoluteFilePath();
+    return {};
+}

@@ -67,3 +67,9 @@ OpenProblem ExplainOpenFailure(const QString &, QSerialPort::SerialPortError err
         default: return {LinkProblem::Other, systemMessage};
     }
 }
+
+QString StableNameOf(const QString &)
+{
+    // A COM port's number is its stable name: Windows keeps it per adapter.
+    return {};
+}

@@ -4,17 +4,17 @@
 
 #include <cmath>
 
-QString FormatVolts(double volts)
+QString FormatVolts(double volts, const QLocale &locale)
 {
     // A value that rounds to zero shows no minus sign.
     if (std::fabs(volts) < 0.0005)
         volts = 0;
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(volts, 'f', 3);
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    return plain.toString(volts, 'f', 3);
 }
 
-QString ToVolts(std::int16_t reading)
+QString ToVolts(std::int16_t reading, const QLocale &locale)
 {
-    return FormatVolts(reading * FullScaleVolts / FullScaleReading);
+    return FormatVolts(reading * FullScaleVolts / FullScaleReading, locale);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 #include <cstdint>
@@ -10,7 +11,9 @@ inline constexpr double FullScaleReading = 255;
 
 // Volts as the window shows them, by the pattern "##0.000": at least one
 // integer digit, three decimals, the user's locale's decimal separator.
-QString FormatVolts(double volts);
+// `locale` gives the separator: the user's by default; QLocale::c() gives a
+// point whatever the user's locale, for files and other programs.
+QString FormatVolts(double volts, const QLocale &locale = QLocale());
 
 // A reading in volts, as text.
-QString ToVolts(std::int16_t reading);
+QString ToVolts(std::int16_t reading, const QLocale &locale = QLocale());

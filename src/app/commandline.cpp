@@ -1,0 +1,154 @@
+#include "app/commandline.h"
+
+#include "app/messagebox.h"
+#include "link/portlist.h"
+#include "link/portnames.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace {
+
+// Options that are the program's own; any of them makes it a command.
+const QStringList OwnOptions{
+    QStringLiteral("-h"),      QStringLiteral("-?"),         QStringLiteral("--help"),
+    QStringLiteral("--help-all"), QStringLiteral("-v"),      QStringLiteral("--version"),
+    QStringLiteral("--measure"), QStringLiteral("--list-ports"), QStringLiteral("--runs"),
+    QStringLiteral("--port"),  QStringLiteral("--format")};
+
+const char Description[] = R"(Reads a measuring device on a serial port (COM4, else COM3) and shows its
+readings in volts in a window. With --measure it performs measurement runs
+with no window and no display, and writes each run's 24 readings in volts and
+their mean to standard output as the run ends; messages go to standard error.
+
+Exit status of --measure: 0 every run completed (or ended by SIGINT, SIGTERM
+or SIGHUP: the run in progress is dropped); 2 usage error; 3 no port opened;
+4 a run gave up, no answer from the device; 5 a run gave up, the device reads
+0 V.
+
+Environment:
+  VANTREL_COM4, VANTREL_COM3  the device that each port stands for, e.g.
+                              /dev/ttyUSB0 (unset: COM4 is /dev/ttyS3)
+  QT_LOGGING_RULES="vantrel.link.debug=true"  traces the serial port
+
+Examples:
+  vantrel --measure --runs 10 > readings.csv
+  vantrel --measure --runs 0 --format json >> log.jsonl   (until Ctrl+C)
+  vantrel --list-ports)";
+
+} // namespace
+
+CommandLine ReadCommandLine(const QStringList &arguments)
+{
+    CommandLine command;
+    bool own = false;
+    for (const QString &argument : arguments.mid(1))
+        own = own || OwnOptions.contains(argument.section(QLatin1Char('='), 0, 0));
+    if (!own)
+        return command;
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(Description));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help"),
+                                   QStringLiteral("help-all"), QStringLiteral("?")},
+                                  QStringLiteral("Displays this help."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays the version."));
+    const QCommandLineOption measure(QStringLiteral("measure"),
+                                     QStringLiteral("Measures with no window."));
+    const QCommandLineOption runs(QStringLiteral("runs"),
+                                  QStringLiteral("With --measure: N runs (1); 0 runs until "
+                                                 "interrupted."),
+                                  QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("With --measure: that port only, COM4 or COM3."),
+                                  QStringLiteral("COMn"));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("With --measure: csv (a header, then a line a "
+                                                   "run), json (an object a line) or text (the "
+                                                   "table, for a person)."),
+                                    QStringLiteral("csv|json|text"), QStringLiteral("csv"));
+    const QCommandLineOption listPorts(QStringLiteral("list-ports"),
+                                       QStringLiteral("Lists the serial ports present and where "
+                                                      "COM4 and COM3 lead."));
+    parser.addOptions({help, version, measure, runs, port, format, listPorts});
+    // Read before there is an application, whose name the text would use.
+    command.text = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                             QStringLiteral("vantrel"));
+
+    auto usage = [&command](const QString &why) {
+        command.mode = CommandLine::Mode::UsageError;
+        command.text = why;
+        return command;
+    };
+    if (!parser.parse(arguments))
+        return usage(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usage(QStringLiteral("unexpected argument \"%1\"")
+                         .arg(parser.positionalArguments().first()));
+    if (parser.isSet(help)) {
+        command.mode = CommandLine::Mode::Help;
+        return command;
+    }
+    if (parser.isSet(version)) {
+        command.mode = CommandLine::Mode::Version;
+        return command;
+    }
+    if (parser.isSet(listPorts) && !parser.isSet(measure)) {
+        command.mode = CommandLine::Mode::ListPorts;
+        return command;
+    }
+    if (!parser.isSet(measure))
+        return usage(QStringLiteral("--runs, --port and --format go with --measure"));
+    if (parser.isSet(listPorts))
+        return usage(QStringLiteral("--list-ports and --measure go alone"));
+
+    bool number = false;
+    command.measure.runs = parser.value(runs).toInt(&number);
+    if (!number || command.measure.runs < 0)
+        return usage(QStringLiteral("--runs takes a number, 0 or more"));
+    command.measure.port = parser.value(port).toUpper();
+    if (parser.isSet(port) && !ProgramPorts.contains(command.measure.port))
+        return usage(QStringLiteral("--port takes COM4 or COM3"));
+    const QString kind = parser.value(format);
+    if (kind == QLatin1String("csv"))
+        command.measure.format = RecordFormat::Csv;
+    else if (kind == QLatin1String("json"))
+        command.measure.format = RecordFormat::Json;
+    else if (kind == QLatin1String("text"))
+        command.measure.format = RecordFormat::Text;
+    else
+        return usage(QStringLiteral("--format takes csv, json or text"));
+    command.mode = CommandLine::Mode::Measure;
+    return command;
+}
+
+QString PortListText()
+{
+    const QList<PortListing> ports = ListPorts();
+    QString text;
+    auto field = [&text](const char *name, const QString &value) {
+        text += QStringLiteral("  %1 %2\n")
+                    .arg(QString::fromLatin1(name), -14)
+                    .arg(value.isEmpty() ? QStringLiteral("-") : value);
+    };
+    QStringList mapped;
+    for (const PortListing &port : ports) {
+        text += port.device + QLatin1Char('\n');
+        field("stable name:", port.stableName);
+        field("description:", port.description);
+        field("manufacturer:", port.manufacturer);
+        field("serial number:", port.serialNumber);
+        field("VID:PID:", port.vidPid);
+        field("used as:", port.ports.join(QStringLiteral(", ")));
+        mapped << port.ports;
+    }
+    if (ports.isEmpty())
+        text += QStringLiteral("This computer has no serial port that the system reports.\n");
+    // Where COM4 and COM3 lead when that is none of the ports above.
+    for (const QString &name : ProgramPorts)
+        if (!mapped.contains(name))
+            text += QStringLiteral("%1 leads to %2, which is not among them.\n")
+                        .arg(name, DeviceForPort(name));
+    return text;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// Measurement runs with no window and no display, for scripts, cron and SSH:
+// the same serial layer and the same run as Start, the results written as
+// records to standard output, messages to standard error.
+
+#include "app/records.h"
+
+#include <QString>
+
+#include <cstdio>
+
+class SerialLibrary;
+
+struct HeadlessOptions
+{
+    int runs = 1;   // 0: until interrupted
+    QString port;   // "COM4" or "COM3" alone; empty: COM4, else COM3
+    RecordFormat format = RecordFormat::Csv;
+};
+
+// Exit statuses of the command line.
+enum HeadlessStatus {
+    AllRunsComplete = 0,
+    UsageError = 2,
+    NoPortOpened = 3,
+    GaveUpNoAnswer = 4,
+    GaveUpReadsZero = 5,
+};
+
+// Opens the port as the window does at start-up (at 2 stop bits), performs
+// the runs one every 500 ms (or right after one that took longer), writes and
+// flushes each record as its run ends, and closes the port. A quit signal
+// (SIGINT, SIGTERM, SIGHUP) ends it cleanly: the run in progress is dropped
+// and the status is that of the runs before. Needs a QCoreApplication.
+int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options, std::FILE *out,
+                         std::FILE *err);

@@ -1,0 +1,102 @@
+#include "app/records.h"
+
+#include "measure/volts.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace {
+
+// ISO 8601 with milliseconds and the offset from UTC.
+QString IsoTime(const QDateTime &time)
+{
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+// A csv field, quoted where it holds a separator, a quote or a line end.
+QString CsvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))
+        && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+QString RecordHeader(RecordFormat format)
+{
+    if (format != RecordFormat::Csv)
+        return {};
+    QStringList fields{QStringLiteral("time"), QStringLiteral("port"), QStringLiteral("device")};
+    for (int k = 1; k <= TableCells; ++k)
+        fields << QStringLiteral("reading%1_V").arg(k);
+    fields << QStringLiteral("mean_V");
+    return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+}
+
+QString FormatRecord(const RunRecord &record, RecordFormat format)
+{
+    const QLocale plain = QLocale::c();
+    const QString mean = FormatVolts(MeanVolts(record.average), plain);
+    switch (format) {
+        case RecordFormat::Csv: {
+            QStringList fields{IsoTime(record.end), CsvField(record.port),
+                               CsvField(record.device)};
+            for (std::int16_t reading : record.readings)
+                fields << ToVolts(reading, plain);
+            fields << mean;
+            return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+        }
+        case RecordFormat::Json: {
+            QJsonArray volts, raw;
+            for (std::int16_t reading : record.readings) {
+                volts.append(ToVolts(reading, plain).toDouble());
+                raw.append(reading);
+            }
+            const QJsonObject object{{QStringLiteral("time"), IsoTime(record.end)},
+                                     {QStringLiteral("port"), record.port},
+                                     {QStringLiteral("device"), record.device},
+                                     {QStringLiteral("volts"), volts},
+                                     {QStringLiteral("mean"), mean.toDouble()},
+                                     {QStringLiteral("raw"), raw}};
+            return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))
+                + QLatin1Char('\n');
+        }
+        case RecordFormat::Text: {
+            // Four columns filled top to bottom, as the window's table.
+            constexpr int Rows = TableCells / 4;
+            QString text = QStringLiteral("%1  %2  %3\n")
+                               .arg(QLocale().toString(record.end, QLocale::ShortFormat),
+                                    record.port, record.device);
+            for (int row = 0; row < Rows; ++row) {
+                for (int column = 0; column < 4; ++column)
+                    text += QStringLiteral("%1 V")
+                                .arg(ToVolts(record.readings[std::size_t(column * Rows + row)]),
+                                     9);
+                text += QLatin1Char('\n');
+            }
+            return text
+                + QStringLiteral("Mean %1 V\n\n").arg(FormatVolts(MeanVolts(record.average)));
+        }
+    }
+    return {};
+}
+
+QString ClipboardText(const RunRecord &record)
+{
+    QStringList header{QStringLiteral("Time")};
+    QStringList values{record.end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+    for (int k = 1; k <= TableCells; ++k) {
+        header << QStringLiteral("Reading %1 (V)").arg(k);
+        values << ToVolts(record.readings[std::size_t(k - 1)]);
+    }
+    header << QStringLiteral("Mean (V)");
+    values << FormatVolts(MeanVolts(record.average));
+    return header.join(QLatin1Char('\t')) + QLatin1Char('\n') + values.join(QLatin1Char('\t'))
+        + QLatin1Char('\n');
+}
