@@ -6,7 +6,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev libgl-dev
     fonts-liberation                 # metric-alike fallback for the window's fonts
-    xvfb xauth xdotool imagemagick   # real-display runs, the screenshot, the benchmark
+    xvfb xauth xdotool xclip imagemagick # real-display runs, the clipboard, the screenshot, the benchmark
     desktop-file-utils dpkg-dev file # the package and its checks
     lintian appstream groff-base     # the package's, metadata's and manual page's lints
     g++-mingw-w64-x86-64-posix       # the Windows compile gate

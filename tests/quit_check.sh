@@ -51,7 +51,8 @@ for signal in TERM INT HUP; do
             before="$(answers)"
             # Start sits at 240, 5520 twips, 1095 x 375: its middle is pixel 52, 380.
             xdotool mousemove --window "$window" 52 380 click 1
-            wait_for 10 test "$(answers)" -gt "$before" || fail "the run did not start"
+            run_started() { [ "$(answers)" -gt "$before" ]; }
+            wait_for 10 run_started || fail "the run did not start"
         fi
         kill -"$signal" "$app"
         status=0

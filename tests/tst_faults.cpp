@@ -5,6 +5,7 @@
 // answer, and that nothing of the port (lock file, handle) is left once the
 // window has gone.
 #include "measure/volts.h"
+#include "support/lockfiles.h"
 #include "support/pairing.h"
 #include "support/windowfixture.h"
 
@@ -45,19 +46,6 @@ pid_t OtherProgramOpens(bool dieAtOnce)
     if (dieAtOnce)
         ::waitpid(pid, nullptr, 0);
     return told ? pid : -1;
-}
-
-// Lock files that name `path`, wherever Qt puts them.
-QStringList LockFilesFor(const QString &path)
-{
-    QString key = path;
-    key.replace(QLatin1Char('/'), QLatin1Char('_'));
-    QStringList found;
-    for (const char *folder : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"})
-        for (const QString &name : QDir(QLatin1String(folder)).entryList({"LCK..*"}, QDir::Files))
-            if (name.contains(key))
-                found << QLatin1String(folder) + QLatin1Char('/') + name;
-    return found;
 }
 
 // How long an exchange waits for its answer, at most.

@@ -8,6 +8,8 @@
 #include <QAbstractEventDispatcher>
 
 #include <QAccessible>
+#include <QAction>
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
@@ -44,6 +46,7 @@ private slots:
     void closeDuringARunWaitsForIt();
     void closeStopsAutoBeforeThePort();
     void screenReadersCanNameEveryControl();
+    void copyPutsTheLastCompleteRunOnTheClipboard();
 };
 
 void WindowTest::controlsSitAtTheirPlaces_data()
@@ -369,6 +372,44 @@ void WindowTest::screenReadersCanNameEveryControl()
     QCOMPARE(cell->text(QAccessible::Value), QStringLiteral("5.083 V"));
     QCOMPARE(QAccessible::queryAccessibleInterface(w.Label(25))->text(QAccessible::Value),
              QStringLiteral("5.083 V"));
+}
+
+void WindowTest::copyPutsTheLastCompleteRunOnTheClipboard()
+{
+    FakeStation shown;
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(&shown.Window, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before")); // no run yet
+
+    for (int k = 1; k <= 32; ++k)
+        shown.Library.Readings.push_back(std::int16_t(7 * k));
+    QTest::mouseClick(shown.Window.Command1, Qt::LeftButton);
+    QStringList asShown = shown.Fixture.Table();
+    asShown << shown.Window.Label(ReadoutLabelNumber)->text();
+    // A run that gives up keeps the last complete one on the clipboard.
+    shown.Library.Repeat = -1;
+    QTest::mouseClick(shown.Window.Command1, Qt::LeftButton);
+    QCOMPARE(shown.Messages.Prompts, QStringList{"No answer from the device"});
+
+    // Ctrl+C, and the table's menu.
+    for (int way = 0; way < 2; ++way) {
+        QGuiApplication::clipboard()->clear();
+        if (way == 0)
+            QTest::keyClick(&shown.Window, Qt::Key_C, Qt::ControlModifier);
+        else
+            QVERIFY(shown.Window.Label(7)->actions().contains(shown.Window.CopyReadings));
+        if (way == 1)
+            shown.Window.CopyReadings->trigger();
+        const QStringList rows
+            = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 2);
+        const QStringList header = rows[0].split(QLatin1Char('\t'));
+        const QStringList cells = rows[1].split(QLatin1Char('\t'));
+        QCOMPARE(header.size(), 1 + 24 + 1);
+        QVERIFY(QDateTime::fromString(cells.value(0), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                    .isValid());
+        QCOMPARE(cells.mid(1), asShown);
+    }
 }
 
 QTEST_MAIN(WindowTest)
