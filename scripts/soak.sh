@@ -7,7 +7,8 @@
 #
 #   scripts/soak.sh [--short N] [--short-plain N] [--endurance N] [--builds "sanitize test"]
 #
-# --short N: runs of the short suites (serial layer, end to end, faults)
+# --short N: runs of the short suites (serial layer, end to end, faults,
+# command line)
 # quiet and as many loaded, in the sanitizer build (30); --short-plain N the
 # same in the plain build (10); --endurance N: runs of the endurance suite,
 # itself a long run, in each build (2). Logs of failed runs are printed and
@@ -88,7 +89,7 @@ for build in $builds; do
     runs=$short
     [ "$build" = test ] && runs=$short_plain
     for load in quiet loaded; do
-        soak "$build" "$load" "$runs" tst_seriallayer tst_endtoend tst_faults
+        soak "$build" "$load" "$runs" tst_seriallayer tst_endtoend tst_faults tst_commandline
     done
     soak "$build" quiet "$endurance" tst_endurance
 done

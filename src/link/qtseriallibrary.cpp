@@ -65,19 +65,23 @@ void QtSerialLibrary::TIMEINIT()
 {
     if (Current == State::Lost)
         TryReopen();
+    bool dropped = false;
     if (Current == State::Open && !QuietFrom && Framed) {
         // Bytes behind a complete answer: a stray byte, or answers that grew.
         const qint64 behind = DropInput("hung up between exchanges");
+        dropped = true;
         TrailingInRow = behind > 0 ? TrailingInRow + 1 : 0;
         if (TrailingInRow >= TrailingExchangesToRelearn)
             LearnAgain("bytes behind the answers");
     }
-    if (Current == State::Open && QuietFrom)
+    if (Current == State::Open && QuietFrom) {
         WaitForQuiet();
+        dropped = false;
+    }
     ExchangeStart = Clock::now();
     Answer.reset();
     Framed = false;
-    if (Current == State::Open)
+    if (Current == State::Open && !dropped)
         DropInput("hung up before a request");
 }
 
