@@ -6,7 +6,7 @@
 
 PlotSurface::PlotSurface(QWidget *parent)
     : QWidget(parent)
-    , Drawn([this](const QRect &area) { update(area); })
+    , Drawn([this](const QRect &area) { Changed(area); })
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -25,8 +25,19 @@ void PlotSurface::FitPicture()
     Drawn.Fit((QSizeF(size()) * ratio).toSize(), ratio);
 }
 
+void PlotSurface::Changed(const QRect &area)
+{
+    // One growing rectangle instead of a region of many: a grid's 38 lines
+    // and a run's bars cost one update each only while they spread it.
+    if (Unpainted.contains(area))
+        return;
+    Unpainted |= area;
+    update(Unpainted);
+}
+
 void PlotSurface::paintEvent(QPaintEvent *event)
 {
+    Unpainted = QRect();
     FitPicture();
     const QImage &image = Drawn.Image();
     QPainter painter(this);

@@ -25,6 +25,8 @@ protected:
 
 private:
     void FitPicture();
+    void Changed(const QRect &area);
 
     PlotPicture Drawn;
+    QRect Unpainted; // what changed since the last paint, in logical pixels
 };

@@ -48,10 +48,13 @@ void PlotPicture::Line(QPointF from, QPointF to, const QColor &colour)
     if (span.width() == 1 || span.height() == 1) {
         // Every line of the grid and every bar is upright or level: set its
         // pixels directly, an order of magnitude faster than stroking.
+        // One detach check for the whole line, not one per row.
         const QRect visible = span & Pixels.rect();
         const QRgb pixel = colour.rgb();
+        uchar *const bits = Pixels.bits();
+        const qsizetype stride = Pixels.bytesPerLine();
         for (int y = visible.top(); y <= visible.bottom(); ++y) {
-            QRgb *row = reinterpret_cast<QRgb *>(Pixels.scanLine(y));
+            QRgb *row = reinterpret_cast<QRgb *>(bits + y * stride);
             std::fill(row + visible.left(), row + visible.right() + 1, pixel);
         }
     } else {
