@@ -85,13 +85,17 @@ soak()
     done
 }
 
-for build in $builds; do
-    runs=$short
-    [ "$build" = test ] && runs=$short_plain
-    for load in quiet loaded; do
+# The quiet rounds first, the loaded ones last, so that other work (a CI
+# run, say) can go on beside the loaded ones without spoiling the quiet.
+for load in quiet loaded; do
+    for build in $builds; do
+        runs=$short
+        [ "$build" = test ] && runs=$short_plain
         soak "$build" "$load" "$runs" tst_seriallayer tst_endtoend tst_faults tst_commandline
     done
-    soak "$build" quiet "$endurance" tst_endurance
+    if [ "$load" = quiet ]; then
+        for build in $builds; do soak "$build" quiet "$endurance" tst_endurance; done
+    fi
 done
 
 echo
