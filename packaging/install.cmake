@@ -22,6 +22,13 @@ elseif(UNIX AND NOT APPLE)
     endforeach()
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/vantrel.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT app)
+    # Where COM4 and COM3 lead, for every user: commented out until the
+    # administrator says; the package keeps it as a conffile. The program
+    # reads it at /etc/vantrel whatever the install prefix.
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/ports.conf
+        DESTINATION /etc/vantrel COMPONENT app)
+    file(WRITE ${PROJECT_BINARY_DIR}/debian/conffiles "/etc/vantrel/ports.conf\n")
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/conffiles)
 
     # The manual page and the changelog go compressed, as Debian wants them;
     # -n keeps the output the same from build to build.

@@ -43,11 +43,13 @@ end_program()
     return "$status"
 }
 
-# Lock files that name PATH, wherever Qt puts them.
+# Lock files that name PATH, wherever Qt Serial Port puts them: the folders
+# of src/link/lockfolders.list, then the temporary folder.
 lock_files_for()
 {
     local key="LCK..${1//\//_}" folder
-    for folder in /var/lock /run/lock /tmp /var/tmp; do
+    for folder in $(grep '^/' "$(dirname "${BASH_SOURCE[0]}")/../src/link/lockfolders.list") \
+                  "${TMPDIR:-/tmp}"; do
         [ -e "$folder/$key" ] && echo "$folder/$key"
     done
     return 0

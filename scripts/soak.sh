@@ -28,7 +28,6 @@ while [ $# -gt 0 ]; do
     esac
 done
 "$root/scripts/install-deps.sh"
-install_packages stress-ng
 for build in $builds; do "$root/scripts/build.sh" "$build" >/dev/null; done
 
 scratch="$(mktemp -d)"

@@ -30,10 +30,15 @@ for file in usr/bin/vantrel usr/share/applications/vantrel.desktop \
             usr/share/icons/hicolor/48x48/apps/vantrel.png \
             usr/share/icons/hicolor/256x256/apps/vantrel.png \
             usr/share/man/man1/vantrel.1.gz usr/share/metainfo/vantrel.metainfo.xml \
-            usr/share/doc/vantrel/copyright usr/share/doc/vantrel/changelog.gz; do
+            usr/share/doc/vantrel/copyright usr/share/doc/vantrel/changelog.gz \
+            etc/vantrel/ports.conf; do
     [ -e "$scratch/root/$file" ] || fail "missing $file"
 done
 [ ! -e "$scratch/root/usr/bin/vantrel-simdevice" ] || fail "the simulator is not for users"
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/vantrel/ports.conf \
+    || fail "/etc/vantrel/ports.conf is not a conffile"
+! grep -v '^#' "$scratch/root/etc/vantrel/ports.conf" | grep -q . \
+    || fail "the packaged ports file says more than comments"
 desktop-file-validate "$scratch/root/usr/share/applications/vantrel.desktop"
 
 # Errors fail; the one warning left is named in the README.
@@ -49,7 +54,7 @@ man_warnings="$(groff -ww -z -man "$scratch/vantrel.1" 2>&1)"
 version="$(env -u DISPLAY -u WAYLAND_DISPLAY "$scratch/root/usr/bin/vantrel" --version)"
 [ "$version" = "Vantrel $(dpkg-deb -f "$deb" Version)" ] || fail "--version printed: $version"
 help="$(env -u DISPLAY -u WAYLAND_DISPLAY "$scratch/root/usr/bin/vantrel" --help)"
-for part in --help --version VANTREL_COM4 VANTREL_COM3; do
+for part in --help --version --measure --list-ports VANTREL_COM4 VANTREL_COM3; do
     grep -q -- "$part" <<<"$help" || fail "--help does not mention $part"
 done
 

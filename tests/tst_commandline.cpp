@@ -5,7 +5,9 @@
 #include "simdevice_client.h"
 #include "support/lockfiles.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,13 +23,19 @@ namespace {
 // where the test says.
 struct Program
 {
+    // With `com4` empty, neither port is named in the environment; a
+    // configuration folder of the test's own stands in for the user's.
     explicit Program(const QString &com4, const QString &com3 = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VANTREL_COM4",
+                                 "VANTREL_COM3"})
             env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("VANTREL_COM4"), com4);
-        env.insert(QStringLiteral("VANTREL_COM3"), com3.isEmpty() ? com4 : com3);
+        if (!com4.isEmpty()) {
+            env.insert(QStringLiteral("VANTREL_COM4"), com4);
+            env.insert(QStringLiteral("VANTREL_COM3"), com3.isEmpty() ? com4 : com3);
+        }
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Config.path());
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         Process.setProcessEnvironment(env);
         Process.setProgram(QStringLiteral(VANTREL_PROGRAM));
@@ -54,6 +62,7 @@ struct Program
 
     QStringList OutLines() const { return Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
+    QTemporaryDir Config;
     QProcess Process;
     QString Out, Err;
 };
@@ -86,6 +95,10 @@ private slots:
     void signalsEndItCleanly_data();
     void signalsEndItCleanly();
     void listsThePortsPresent();
+    void portsFileLeadsAPortToItsDevice_data();
+    void portsFileLeadsAPortToItsDevice();
+    void withoutADisplay_data();
+    void withoutADisplay();
 };
 
 void CommandLineTest::recordsShowWhatTheDeviceSent_data()
@@ -253,6 +266,73 @@ void CommandLineTest::listsThePortsPresent()
     QVERIFY2(program.Out.contains(
                  QStringLiteral("COM4 leads to %1, which is not among them.").arg(device.LinkPath())),
              qPrintable(program.Out));
+}
+
+void CommandLineTest::portsFileLeadsAPortToItsDevice_data()
+{
+    QTest::addColumn<bool>("environment"); // VANTREL_COM4 names a missing device
+    QTest::addColumn<bool>("malformed");   // the file has a line that says nothing
+    QTest::newRow("the user's file") << false << false;
+    QTest::newRow("a malformed line beside") << false << true;
+    QTest::newRow("the environment wins") << true << false;
+}
+
+void CommandLineTest::portsFileLeadsAPortToItsDevice()
+{
+    QFETCH(bool, environment);
+    QFETCH(bool, malformed);
+    SimDevice device;
+    QVERIFY(device.IsUp());
+    QTemporaryDir elsewhere;
+    const QString missing = elsewhere.filePath(QStringLiteral("no-such-device"));
+    Program program(environment ? missing : QString());
+    QVERIFY(QDir(program.Config.path()).mkpath(QStringLiteral("vantrel")));
+    const QString path = program.Config.filePath(QStringLiteral("vantrel/ports.conf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray text = "# COM4 is the simulated device\n"
+        + QByteArray(malformed ? "COM4 /dev/ttyUSB0\n" : "") + "COM4 = "
+        + device.LinkPath().toLocal8Bit() + "\n";
+    file.write(text);
+    file.close();
+    const QDateTime written = QFileInfo(path).lastModified();
+
+    QVERIFY(program.Run({"--measure", "--port", "COM4"}, 1500 + 1000));
+    if (environment) {
+        QCOMPARE(program.Process.exitCode(), 3);
+        QVERIFY2(program.Err.contains(missing), qPrintable(program.Err));
+    } else {
+        QCOMPARE(program.Process.exitCode(), 0);
+        QCOMPARE(program.OutLines().size(), 2);
+        QCOMPARE(program.OutLines()[1].section(QLatin1Char(','), 2, 2), device.LinkPath());
+        // The line it could not use is named, with its file and number.
+        QCOMPARE(program.Err.contains(QStringLiteral("%1, line 2").arg(path)), malformed);
+    }
+    file.open(QIODevice::ReadOnly);
+    QCOMPARE(file.readAll(), text); // only ever read
+    QCOMPARE(QFileInfo(path).lastModified(), written);
+}
+
+void CommandLineTest::withoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says"); // a part of what it prints
+    QTest::newRow("the window") << QStringList{} << 1 << "the window system could not start";
+    QTest::newRow("--help-all") << QStringList{"--help-all"} << 0 << "--measure";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "Vantrel ";
+}
+
+void CommandLineTest::withoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    QTemporaryDir elsewhere;
+    Program program(elsewhere.filePath(QStringLiteral("no-such-device")));
+    QVERIFY(program.Run(arguments, 5000));
+    QCOMPARE(program.Process.exitCode(), status);
+    QVERIFY2((program.Out + program.Err).contains(says), qPrintable(program.Out + program.Err));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -15,6 +15,7 @@ private slots:
     void bothStartUpPortsAreExplained();
     void giveUpNamesThePortAndWhatToCheck_data();
     void giveUpNamesThePortAndWhatToCheck();
+    void devicePathsShowAsTheyAre();
 };
 
 void MessagesTest::openFailuresSayWhyAndWhatToDo_data()
@@ -25,7 +26,7 @@ void MessagesTest::openFailuresSayWhyAndWhatToDo_data()
     const QStringList where{"COM4", "/dev/ttyS3"};
     QTest::newRow("no such device")
         << int(LinkProblem::NoDevice) << ""
-        << (where + QStringList{"no such device", "VANTREL_COM4=/dev/ttyUSB0"});
+        << (where + QStringList{"no such device", "vantrel/ports.conf", "COM4=", "VANTREL_COM4"});
     QTest::newRow("dangling link")
         << int(LinkProblem::DanglingLink) << "/dev/ttyUSB7"
         << (where + QStringList{"/dev/ttyUSB7", "does not exist", "VANTREL_COM4"});
@@ -105,6 +106,28 @@ void MessagesTest::giveUpNamesThePortAndWhatToCheck()
                                         {}});
     QVERIFY2(none.contains(QLatin1String("No port is open")), qPrintable(none));
     QVERIFY2(none.contains(QLatin1String("no such device")), qPrintable(none));
+}
+
+void MessagesTest::devicePathsShowAsTheyAre()
+{
+    // Placeholders in a path must not take in the text built around it.
+    const QString path = QStringLiteral("/dev/serial/by-id/usb-%1-%2-port0");
+    for (LinkProblem problem :
+         {LinkProblem::NoDevice, LinkProblem::DanglingLink, LinkProblem::PermissionDenied,
+          LinkProblem::Busy, LinkProblem::SettingRefused, LinkProblem::Other}) {
+        const QString text = OpenFailureDetails(
+            {{QStringLiteral("COM4:38400,N,8,1"), path, problem, QStringLiteral("%2 detail")}});
+        QVERIFY2(text.contains(QStringLiteral("COM4 (%1)").arg(path)), qPrintable(text));
+        if (problem != LinkProblem::NoDevice) // the one reason without a detail
+            QVERIFY2(text.contains(QLatin1String("%2 detail")), qPrintable(text));
+    }
+    for (GiveUpReason reason : {GiveUpReason::NoAnswer, GiveUpReason::ReadsZero}) {
+        const QString text = GiveUpDetails(
+            reason, {QStringLiteral("COM4:38400,N,8,2"), path, LinkProblem::None, {}});
+        QVERIFY2(text.contains(QStringLiteral("COM4 (%1)").arg(path)), qPrintable(text));
+        if (reason == GiveUpReason::ReadsZero)
+            QVERIFY2(text.contains(QLatin1String("0 10 times")), qPrintable(text));
+    }
 }
 
 QTEST_MAIN(MessagesTest)

@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 
 #include "app/messagebox.h"
+#include "app/messages.h"
 #include "link/portlist.h"
 #include "link/portnames.h"
 
@@ -150,5 +151,12 @@ QString PortListText()
         if (!mapped.contains(name))
             text += QStringLiteral("%1 leads to %2, which is not among them.\n")
                         .arg(name, DeviceForPort(name));
+#ifndef Q_OS_WIN
+    text += QStringLiteral("To point COM4 at a port: %1\n").arg(PortsFileAdvice(QStringLiteral("COM4")));
+#endif
+    const QStringList ignored = PortsFileProblems();
+    if (!ignored.isEmpty())
+        text += QStringLiteral("Ignored in the ports files:\n  %1\n")
+                    .arg(ignored.join(QStringLiteral("\n  ")));
     return text;
 }

@@ -1,12 +1,14 @@
 #include "app/commandline.h"
 #include "app/quitsignals.h"
 #include "app/vantrel.h"
+#include "link/portnames.h"
 #include "link/qtseriallibrary.h"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -33,7 +35,7 @@ int AnswerCommand(const CommandLine &command, int argc, char *argv[])
     switch (command.mode) {
         case CommandLine::Mode::Help: write(stdout, command.text); return 0;
         case CommandLine::Mode::Version:
-            write(stdout, QStringLiteral("vantrel %1\n").arg(QStringLiteral(VANTREL_VERSION)));
+            write(stdout, QStringLiteral("%1 %2\n").arg(QString::fromLatin1(ApplicationTitle), QStringLiteral(VANTREL_VERSION)));
             return 0;
         case CommandLine::Mode::UsageError:
             write(stderr, QStringLiteral("vantrel: %1\nTry 'vantrel --help'.\n").arg(command.text));
@@ -46,6 +48,25 @@ int AnswerCommand(const CommandLine &command, int argc, char *argv[])
     return 0;
 }
 
+// Until the window system is up, Qt's messages come here: a fatal one (no
+// display, no platform plugin) would abort the program; it says what
+// happened and what to do instead, and ends with the documented status.
+void BeforeTheWindowSystem(QtMsgType type, const QMessageLogContext &context,
+                           const QString &message)
+{
+    if (type != QtFatalMsg) {
+        std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')),
+                   stderr);
+        return;
+    }
+    std::fprintf(stderr,
+                 "vantrel: the window system could not start: %s\n"
+                 "Start the program from a desktop session, or measure without a window: "
+                 "vantrel --measure (see vantrel --help).\n",
+                 qPrintable(message.section(QLatin1Char('\n'), 0, 0)));
+    std::_Exit(1);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -54,10 +75,15 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine command = ReadCommandLine(arguments);
+    if (command.mode == CommandLine::Mode::Window || command.mode == CommandLine::Mode::Measure)
+        for (const QString &ignored : PortsFileProblems())
+            std::fprintf(stderr, "vantrel: ignored: %s\n", qPrintable(ignored));
     if (command.mode != CommandLine::Mode::Window)
         return AnswerCommand(command, argc, argv);
 
+    const QtMessageHandler usual = qInstallMessageHandler(BeforeTheWindowSystem);
     QApplication app(argc, argv);
+    qInstallMessageHandler(usual);
     QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QIcon icon;

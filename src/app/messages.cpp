@@ -1,6 +1,8 @@
 #include "app/messages.h"
 
 #include "link/linesettings.h"
+#include "link/portlist.h"
+#include "link/portnames.h"
 
 #include <QSerialPortInfo>
 #include <QStringList>
@@ -47,9 +49,7 @@ QString HowToPointAt(const QString &port)
                           "VANTREL_%1=COM7.")
         .arg(port);
 #else
-    return QStringLiteral("To use one of them as %1, start the program with VANTREL_%1 set to "
-                          "it, for example VANTREL_%1=/dev/ttyUSB0 vantrel.")
-        .arg(port);
+    return QStringLiteral("To use one of them as %1, %2").arg(port, PortsFileAdvice(port));
 #endif
 }
 
@@ -121,7 +121,28 @@ QString OpenFailureDetails(const QList<LinkStatus> &tried)
     QStringList reasons;
     for (const LinkStatus &link : tried)
         reasons << WhyNotOpen(link);
+    const QStringList ignored = PortsFileProblems();
+    if (!ignored.isEmpty())
+        reasons << QStringLiteral("Lines of the ports files that were ignored:\n%1")
+                       .arg(ignored.join(QLatin1Char('\n')));
     return reasons.join(QStringLiteral("\n\n"));
+}
+
+QString PortsFileAdvice(const QString &port)
+{
+    QStringList lines;
+    for (const PortListing &present : ListPorts())
+        lines << QStringLiteral("%1=%2").arg(
+            port, present.stableName.isEmpty() ? present.device : present.stableName);
+    if (lines.isEmpty())
+        lines << QStringLiteral("%1=/dev/serial/by-id/usb-...").arg(port);
+    const QString file = PortsFiles().value(0);
+    return QStringLiteral("add %1 to %2 (make the file if it is not there; the program only "
+                          "reads it), or start the program with VANTREL_%3 set to the device.")
+        .arg(lines.size() == 1 ? QStringLiteral("the line %1").arg(lines.first())
+                               : QStringLiteral("one of the lines %1")
+                                     .arg(lines.join(QStringLiteral(", "))),
+             file, port);
 }
 
 QString GiveUpPrompt(GiveUpReason reason)
@@ -142,8 +163,7 @@ QString GiveUpDetails(GiveUpReason reason, const LinkStatus &link)
     if (reason == GiveUpReason::ReadsZero)
         return QStringLiteral("%1 The device answered 0 %2 times in a row. Check that its input "
                               "is connected and that it is measuring.")
-            .arg(asked)
-            .arg(MaxRejectedReadings);
+            .arg(asked, QString::number(MaxRejectedReadings));
     return QStringLiteral("%1 Check the cable, that the device is switched on, and that its "
                           "own line settings match these.")
         .arg(asked);

@@ -13,6 +13,10 @@
 // open, and what to do.
 QString OpenFailureDetails(const QList<LinkStatus> &tried);
 
+// How to point `port` at a device on this computer: the line to add to the
+// user's ports file, proposing each port present by its stable name.
+QString PortsFileAdvice(const QString &port);
+
 // "No answer from the device" or "The device reads 0 V".
 QString GiveUpPrompt(GiveUpReason reason);
 

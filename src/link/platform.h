@@ -46,3 +46,8 @@ OpenProblem ExplainOpenFailure(const QString &device, QSerialPort::SerialPortErr
 // A name for `device` that survives replugging and renumbering (on Linux the
 // link under /dev/serial/by-id that leads to it), or empty when there is none.
 QString StableNameOf(const QString &device);
+
+// The folders where a port's lock file may be, in the order Qt Serial Port
+// tries them (src/link/lockfolders.list, then the temporary folder). None on
+// Windows, which locks a port itself.
+QStringList LockFolders();

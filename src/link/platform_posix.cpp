@@ -85,8 +85,8 @@ QString HolderOf(const QString &device)
     QString key = device;
     key.replace(QLatin1Char('/'), QLatin1Char('_'));
     qint64 pid = 0;
-    for (const char *folder : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
-        QFile lock(QLatin1String(folder) + QLatin1String("/LCK..") + key);
+    for (const QString &folder : LockFolders()) {
+        QFile lock(folder + QLatin1String("/LCK..") + key);
         if (lock.open(QIODevice::ReadOnly)) {
             pid = lock.readLine().trimmed().toLongLong();
             break;
@@ -227,4 +227,12 @@ QString StableNameOf(const QString &device)
         if (!canonical.isEmpty() && link.canonicalFilePath() == canonical)
             return link.absoluteFilePath();
     return {};
+}
+
+QStringList LockFolders()
+{
+    QStringList folders = QStringLiteral(VANTREL_LOCK_FOLDERS).split(QLatin1Char(':'));
+    if (!folders.contains(QDir::tempPath()))
+        folders << QDir::tempPath();
+    return folders;
 }

@@ -73,3 +73,8 @@ QString StableNameOf(const QString &)
     // A COM port's number is its stable name: Windows keeps it per adapter.
     return {};
 }
+
+QStringList LockFolders()
+{
+    return {};
+}

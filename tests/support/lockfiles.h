@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/platform.h"
+
 #include <QDir>
 #include <QStringList>
 
@@ -9,9 +11,9 @@ inline QStringList LockFilesFor(const QString &path)
     QString key = path;
     key.replace(QLatin1Char('/'), QLatin1Char('_'));
     QStringList found;
-    for (const char *folder : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"})
-        for (const QString &name : QDir(QLatin1String(folder)).entryList({"LCK..*"}, QDir::Files))
+    for (const QString &folder : LockFolders())
+        for (const QString &name : QDir(folder).entryList({"LCK..*"}, QDir::Files))
             if (name.contains(key))
-                found << QLatin1String(folder) + QLatin1Char('/') + name;
+                found << folder + QLatin1Char('/') + name;
     return found;
 }
