@@ -16,6 +16,7 @@ if [ "${1:-all}" != run ]; then
         lintian appstream groff-base     # the package's, metadata's and manual page's lints
         g++-mingw-w64-x86-64-posix       # the Windows compile gate
         stress-ng                        # the soak's loaded rounds
+        at-spi2-core python3-pyatspi dbus # a real screen-reader client over AT-SPI
     )
 fi
 install_packages "${packages[@]}"

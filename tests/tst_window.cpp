@@ -350,9 +350,9 @@ void WindowTest::screenReadersCanNameEveryControl()
         {w.Command2, QAccessible::Button, "Auto"},
         {w.Check1, QAccessible::CheckBox, "COM4"},
         {w.Check2, QAccessible::CheckBox, "COM3"},
-        {w.Label(1), QAccessible::StaticText, "Reading 1"},
-        {w.Label(24), QAccessible::StaticText, "Reading 24"},
-        {w.Label(25), QAccessible::StaticText, "Mean of the readings"},
+        {w.Label(1), QAccessible::StaticText, "Reading 1: no reading yet"},
+        {w.Label(24), QAccessible::StaticText, "Reading 24: no reading yet"},
+        {w.Label(25), QAccessible::StaticText, "Mean: no reading yet"},
     };
     for (const Expected &e : controls) {
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(e.control);
@@ -370,8 +370,9 @@ void WindowTest::screenReadersCanNameEveryControl()
     shown.Library.Repeat = 255;
     QTest::mouseClick(w.Command1, Qt::LeftButton);
     QCOMPARE(cell->text(QAccessible::Value), QStringLiteral("5.083 V"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(w.Label(25))->text(QAccessible::Value),
-             QStringLiteral("5.083 V"));
+    QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Reading 7: 5.083 V"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(w.Label(25))->text(QAccessible::Name),
+             QStringLiteral("Mean: 5.083 V"));
 }
 
 void WindowTest::copyPutsTheLastCompleteRunOnTheClipboard()

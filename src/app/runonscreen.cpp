@@ -1,5 +1,6 @@
 #include "app/runonscreen.h"
 
+#include "app/accessibility.h"
 #include "app/plotsurface.h"
 #include "measure/plot.h"
 
@@ -14,11 +15,15 @@ RunOnScreen::RunOnScreen(PlotSurface &plot, const std::array<QLabel *, TableCell
     , Clock(std::move(clock))
     , Screen(readout, Clock, frameMilliseconds)
     , Start(Clock())
-{}
+{
+    HoldReadoutChanges(&Readout);
+}
 
 RunOnScreen::~RunOnScreen()
 {
     EndBusy();
+    if (!Ended)
+        AnnounceReadout(&Readout);
 }
 
 void RunOnScreen::Grid()
@@ -50,6 +55,8 @@ void RunOnScreen::RunEnded()
 {
     Screen.CatchUp();
     EndBusy();
+    AnnounceReadout(&Readout);
+    Ended = true;
 }
 
 void RunOnScreen::EndBusy()

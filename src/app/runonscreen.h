@@ -17,7 +17,8 @@ inline constexpr qint64 BusyAfterMilliseconds = 200;
 // The window's side of a run: it sets the labels and draws on the plot as
 // the run goes, brings the screen up to date once a display frame, and shows
 // the busy cursor once the run has held the window for a while (a slow or
-// silent device), so that a user knows why clicks wait. One per run.
+// silent device), so that a user knows why clicks wait. Screen readers hear
+// the readout's value once, when the run ends. One per run.
 class RunOnScreen final : public RunDisplay
 {
 public:
@@ -43,4 +44,5 @@ private:
     FramePacer Screen;
     qint64 Start;
     bool Busy = false;
+    bool Ended = false;
 };
