@@ -1,9 +1,13 @@
 // The texts under each message box's prompt: for every reason a port may
 // not open, and for a run that gives up. Reasons that cannot be produced on
 // this machine (permission denied, as root) are checked here by their words.
+#include "app/messagebox.h"
 #include "app/messages.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 class MessagesTest : public QObject
 {
@@ -16,6 +20,7 @@ private slots:
     void giveUpNamesThePortAndWhatToCheck_data();
     void giveUpNamesThePortAndWhatToCheck();
     void devicePathsShowAsTheyAre();
+    void messageBoxesShowTextAsItIs();
 };
 
 void MessagesTest::openFailuresSayWhyAndWhatToDo_data()
@@ -128,6 +133,27 @@ void MessagesTest::devicePathsShowAsTheyAre()
         if (reason == GiveUpReason::ReadsZero)
             QVERIFY2(text.contains(QLatin1String("0 10 times")), qPrintable(text));
     }
+}
+
+void MessagesTest::messageBoxesShowTextAsItIs()
+{
+    // A device path or a process name that looks like markup stays text.
+    const QString prompt = QStringLiteral("<b>COM4</b> not available");
+    const QString details = QStringLiteral("/dev/<i>odd</i>: held by pid 7 (<u>cu</u>)");
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        for (const QLabel *label : box->findChildren<QLabel *>())
+            if (!label->text().isEmpty() && label->textFormat() == Qt::PlainText)
+                shown << label->text();
+        box->close();
+    });
+    ShowModalMessage(nullptr, prompt, details);
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown.contains(prompt));
+    QVERIFY(shown.contains(details));
 }
 
 QTEST_MAIN(MessagesTest)
