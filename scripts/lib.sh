@@ -80,3 +80,46 @@ check_program_runs()
     wait "$sim" 2>/dev/null || true
     [ -z "$problem" ] || { echo "$problem" >&2; return 1; }
 }
+
+# For the checks that run programs on a real display: begin_check NAME makes
+# a scratch folder ($scratch) and a list of background processes ($pids),
+# both cleaned up on exit; fail says what went wrong, under NAME, and ends.
+begin_check()
+{
+    check_name="$1"
+    scratch="$(mktemp -d)"
+    pids=()
+    trap end_check EXIT
+}
+
+end_check()
+{
+    kill "${pids[@]}" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$scratch"
+}
+
+fail()
+{
+    echo "$check_name: $*" >&2
+    exit 1
+}
+
+# Waits up to SECONDS for a command to succeed.
+wait_for()
+{
+    local seconds="$1" _
+    shift
+    for _ in $(seq $((seconds * 20))); do "$@" && return 0; sleep 0.05; done
+    return 1
+}
+
+# Starts an Xvfb on a free display and exports DISPLAY; sets xvfb_pid.
+start_xvfb()
+{
+    Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$scratch/display" 2>/dev/null &
+    xvfb_pid=$!
+    pids+=("$xvfb_pid")
+    wait_for 10 test -s "$scratch/display" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$scratch/display")"
+}

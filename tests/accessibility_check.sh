@@ -7,27 +7,15 @@
 set -euo pipefail
 program="$1"; simdevice="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${VANTREL_IN_SESSION:-}" ]; then
+if [ -z "${VANTREL_IN_SESSION:-}" ]; then
     # A session bus of our own, ended with this check.
     exec env VANTREL_IN_SESSION=1 dbus-run-session -- bash "$0" "$@"
 fi
 source "$here/../scripts/lib.sh"
-scratch="$(mktemp -d)"
-pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$scratch"; }
-trap cleanup EXIT
-fail() { echo "accessibility_check: $*" >&2; exit 1; }
-wait_for() {
-    local seconds="$1" _
-    shift
-    for _ in $(seq $((seconds * 20))); do "$@" && return 0; sleep 0.05; done
-    return 1
-}
+begin_check accessibility_check
 
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$scratch/display" 2>/dev/null &
-pids+=($!)
-wait_for 10 test -s "$scratch/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$scratch/display")" LC_ALL=C
+start_xvfb
+export LC_ALL=C
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
 pids+=($!)
 bus_up() { dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; }

@@ -6,25 +6,13 @@
 set -euo pipefail
 program="$1"; simdevice="$2"
 source "$(dirname "$0")/../scripts/lib.sh"
-scratch="$(mktemp -d)"
-pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$scratch"; }
-trap cleanup EXIT
-fail() { echo "clipboard_check: $*" >&2; exit 1; }
-wait_for() {
-    local seconds="$1" _
-    shift
-    for _ in $(seq $((seconds * 20))); do "$@" && return 0; sleep 0.05; done
-    return 1
-}
+begin_check clipboard_check
 
 start_simdevice "$simdevice" "$scratch/com4" --log --pattern sequence:51,102,153,204,255,37 \
     >"$scratch/device.log"
 pids+=("$sim_pid")
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$scratch/display" 2>/dev/null &
-pids+=($!)
-wait_for 10 test -s "$scratch/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$scratch/display")" LC_ALL=C
+start_xvfb
+export LC_ALL=C
 
 VANTREL_COM4="$scratch/com4" "$program" &
 app=$!

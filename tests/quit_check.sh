@@ -7,27 +7,7 @@
 set -euo pipefail
 program="$1"; simdevice="$2"
 source "$(dirname "$0")/../scripts/lib.sh"
-scratch="$(mktemp -d)"
-pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$scratch"; }
-trap cleanup EXIT
-fail() { echo "quit_check: $*" >&2; exit 1; }
-
-# Waits up to the given seconds for a command to succeed.
-wait_for() {
-    local seconds="$1" _
-    shift
-    for _ in $(seq $((seconds * 20))); do "$@" && return 0; sleep 0.05; done
-    return 1
-}
-
-start_display() {
-    Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$scratch/display" 2>/dev/null &
-    xvfb=$!
-    pids+=("$xvfb")
-    wait_for 10 test -s "$scratch/display" || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n1 "$scratch/display")"
-}
+begin_check quit_check
 
 # A device that takes 50 ms a reading: a run lasts about 1.6 s.
 start_simdevice "$simdevice" "$scratch/com4" --log --latency 50 >"$scratch/device.log"
@@ -35,7 +15,7 @@ pids+=("$sim_pid")
 pty="$(readlink "$scratch/com4")"
 opened() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q -- "$pty"; }
 answers() { grep -c '^answer ' "$scratch/device.log" || true; }
-start_display
+start_xvfb
 
 start_program() {
     VANTREL_COM4="$scratch/com4" "$program" &
@@ -67,7 +47,7 @@ done
 
 # The display goes away under the program.
 start_program
-kill "$xvfb"
+kill "$xvfb_pid"
 wait_for 10 sh -c "! kill -0 $app 2>/dev/null" || fail "the program outlived its display"
 wait "$app" || true
 [ -z "$(lock_files_for "$scratch/com4")" ] || fail "the lock file outlived the display"

@@ -78,9 +78,7 @@ void FaultTest::faults_data()
     QTest::addColumn<QString>("message");    // the last run's message, or none
     QTest::addColumn<int>("designedMs");     // the longest a run takes by design
     QTest::addColumn<int>("readout");        // Label25's reading after a message, or 0
-    // The device's answer from which its answers change length, or 0: the
-    // exchanges right after it may take the new bytes as readings until the
-    // serial layer has learned the length again.
+    // The device's answer from which its answers change length, or 0.
     QTest::addColumn<int>("changeAt");
 
     const QString noAnswer = "No answer from the device";
@@ -219,9 +217,18 @@ void FaultTest::faults()
         }
         if (sim.IsUp())
             sim.WaitFor(QStringLiteral("answer "), 1, 100);
+        // From a change of the answers' length until the serial layer learns
+        // it again (an exchange that waits its whole 200 ms, after a quiet
+        // line), the new bytes may be taken as readings; not after.
         QSet<qsizetype> excused;
-        for (int k = 1; changeAt > 0 && k <= 8; ++k)
-            excused << changeAt + k;
+        if (changeAt > 0) {
+            const QList<RecordingLibrary::Exchange> &taken = station.Library.Exchanges;
+            qsizetype learning = changeAt;
+            while (learning < taken.size()
+                   && taken[learning].readAt - taken[learning].sentAt < 190'000'000)
+                excused << ++learning;
+            QVERIFY2(learning < taken.size(), "the answers' new length was never learned");
+        }
         const QStringList problems
             = PairingProblems(station.Library.Exchanges, sim.ExchangesByRequest(), excused);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));

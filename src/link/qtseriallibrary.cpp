@@ -67,12 +67,12 @@ void QtSerialLibrary::TIMEINIT()
         TryReopen();
     bool dropped = false;
     if (Current == State::Open && !QuietFrom && Framed) {
-        // Bytes behind a complete answer: a stray byte, or answers that grew.
-        const qint64 behind = DropInput("hung up between exchanges");
+        // Bytes behind a complete answer: the answers grew, or a stray byte.
+        // Either way the length is learned again: a stray byte costs a quiet
+        // line and one whole wait, answers that grew would cost readings.
         dropped = true;
-        TrailingInRow = behind > 0 ? TrailingInRow + 1 : 0;
-        if (TrailingInRow >= TrailingExchangesToRelearn)
-            LearnAgain("bytes behind the answers");
+        if (DropInput("hung up between exchanges") > 0)
+            LearnAgain("bytes behind an answer");
     }
     if (Current == State::Open && QuietFrom) {
         WaitForQuiet();
@@ -221,7 +221,6 @@ bool QtSerialLibrary::Open(const LineSettings &settings)
     Port.skip(Port.bytesAvailable());
     AnswerLength.reset();
     Framed = false;
-    TrailingInRow = 0;
     qCDebug(lcLink) << "opened" << device << "as" << Last.settings;
     return true;
 }
@@ -279,7 +278,6 @@ void QtSerialLibrary::LearnAgain(const char *why)
 {
     qCDebug(lcLink) << "learning the answers' length again:" << why;
     AnswerLength.reset();
-    TrailingInRow = 0;
     // Whatever is still on its way must not be counted into the new length.
     if (!QuietFrom)
         QuietFrom = Clock::now();

@@ -37,10 +37,6 @@ public:
     static constexpr int SettleMilliseconds = 10;
     // TIMEINIT's bound: however long the device keeps talking.
     static constexpr int QuietBoundMilliseconds = 300;
-    // Complete answers with bytes behind them in this many exchanges in a row
-    // mean the device's answers grew: learn their length again. One such
-    // exchange alone is a stray byte, dropped before the next request.
-    static constexpr int TrailingExchangesToRelearn = 2;
     // SENDBYTE's bound, beside the byte's own time on the line.
     static constexpr int WriteBoundMilliseconds = 100;
 
@@ -92,8 +88,6 @@ private:
     std::optional<unsigned char> Answer;
     // Open only: how many bytes the device's answers have, once learned.
     std::optional<qint64> AnswerLength;
-    // Open only: whether the last exchange got its whole learned answer, and
-    // in how many such exchanges in a row bytes were found behind it.
+    // Open only: whether the last exchange got its whole learned answer.
     bool Framed = false;
-    int TrailingInRow = 0;
 };

@@ -46,14 +46,14 @@ struct LinkStatus
 //   wait beyond its byte. The first byte is the reading.
 // - When answers stop matching, the length is learned again, after a quiet
 //   line: an answer shorter than learned by its bound (its reading stands),
-//   or bytes found behind complete answers in two exchanges in a row.
+//   or bytes found behind a complete answer (a stray byte costs the same).
 // - Bytes that lie on the line before a request are dropped. After an
 //   exchange that got no answer, or a short one, the line must be quiet
 //   before the next request (the implementation gives how long), so a late
 //   answer is dropped too.
 // Limits: what no program can tell apart on a line without framing. When a
 // device starts sending longer answers than learned, the extra bytes of the
-// first one or two may be taken as readings before the layer learns again.
+// first few may be taken as readings before the layer learns again.
 // A byte that the device sends on its own, unasked, and that arrives once
 // the next request is out, is taken as that request's answer; so is an
 // answer later than the quiet time.
