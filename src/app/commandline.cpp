@@ -152,7 +152,7 @@ QString PortListText()
             text += QStringLiteral("%1 leads to %2, which is not among them.\n")
                         .arg(name, DeviceForPort(name));
 #ifndef Q_OS_WIN
-    text += QStringLiteral("To point COM4 at a port: %1\n").arg(PortsFileAdvice(QStringLiteral("COM4")));
+    text += QStringLiteral("To point COM4 at a port: %1\n").arg(PortsFileAdvice(QStringLiteral("COM4"), ports));
 #endif
     const QStringList ignored = PortsFileProblems();
     if (!ignored.isEmpty())

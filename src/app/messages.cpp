@@ -4,7 +4,6 @@
 #include "link/portlist.h"
 #include "link/portnames.h"
 
-#include <QSerialPortInfo>
 #include <QStringList>
 
 namespace {
@@ -23,17 +22,19 @@ QString PortAndDevice(const LinkStatus &link)
         : QStringLiteral("%1 (%2)").arg(port, link.device);
 }
 
-QString SerialPortsHere()
+// The ports present, as a sentence. Listing them asks the system (udev),
+// which can take a while on a busy machine: a message lists them once.
+QString SerialPortsHere(const QList<PortListing> &present)
 {
     QStringList ports;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+    for (const PortListing &port : present) {
         QStringList about;
-        for (const QString &part : {info.description(), info.manufacturer()})
+        for (const QString &part : {port.description, port.manufacturer})
             if (!part.isEmpty())
                 about << part;
-        ports << (about.isEmpty() ? info.systemLocation()
+        ports << (about.isEmpty() ? port.device
                                   : QStringLiteral("%1 (%2)").arg(
-                                      info.systemLocation(), about.join(QStringLiteral(", "))));
+                                      port.device, about.join(QStringLiteral(", "))));
     }
     if (ports.isEmpty())
         return QStringLiteral("This computer has no serial port that the system reports.");
@@ -41,15 +42,16 @@ QString SerialPortsHere()
         .arg(ports.join(QStringLiteral("; ")));
 }
 
-QString HowToPointAt(const QString &port)
+QString HowToPointAt(const QString &port, const QList<PortListing> &present)
 {
 #ifdef Q_OS_WIN
+    Q_UNUSED(present);
     return QStringLiteral("Device Manager (Ports) shows which COM number the adapter got; "
                           "to use another one as %1, set VANTREL_%1 to it, for example "
                           "VANTREL_%1=COM7.")
         .arg(port);
 #else
-    return QStringLiteral("To use one of them as %1, %2").arg(port, PortsFileAdvice(port));
+    return QStringLiteral("To use one of them as %1, %2").arg(port, PortsFileAdvice(port, present));
 #endif
 }
 
@@ -58,13 +60,17 @@ QString WhyNotOpen(const LinkStatus &link)
     const QString port = PortOf(link);
     const QString where = PortAndDevice(link);
     switch (link.problem) {
-        case LinkProblem::NoDevice:
+        case LinkProblem::NoDevice: {
+            const QList<PortListing> present = ListPorts();
             return QStringLiteral("%1: there is no such device. %2 %3")
-                .arg(where, SerialPortsHere(), HowToPointAt(port));
-        case LinkProblem::DanglingLink:
+                .arg(where, SerialPortsHere(present), HowToPointAt(port, present));
+        }
+        case LinkProblem::DanglingLink: {
+            const QList<PortListing> present = ListPorts();
             return QStringLiteral("%1: the link leads to %2, which does not exist; the device is "
                                   "unplugged or was renamed. %3 %4")
-                .arg(where, link.detail, SerialPortsHere(), HowToPointAt(port));
+                .arg(where, link.detail, SerialPortsHere(present), HowToPointAt(port, present));
+        }
         case LinkProblem::PermissionDenied:
             return QStringLiteral("%1: you may not open this device. It belongs to the group "
                                   "\"%2\": add your user to that group (on Debian: sudo adduser "
@@ -128,12 +134,12 @@ QString OpenFailureDetails(const QList<LinkStatus> &tried)
     return reasons.join(QStringLiteral("\n\n"));
 }
 
-QString PortsFileAdvice(const QString &port)
+QString PortsFileAdvice(const QString &port, const QList<PortListing> &present)
 {
     QStringList lines;
-    for (const PortListing &present : ListPorts())
+    for (const PortListing &listed : present)
         lines << QStringLiteral("%1=%2").arg(
-            port, present.stableName.isEmpty() ? present.device : present.stableName);
+            port, listed.stableName.isEmpty() ? listed.device : listed.stableName);
     if (lines.isEmpty())
         lines << QStringLiteral("%1=/dev/serial/by-id/usb-...").arg(port);
     const QString file = PortsFiles().value(0);
