@@ -6,6 +6,7 @@
 # every few days: this is how to find out before.
 #
 #   scripts/soak.sh [--short N] [--short-plain N] [--endurance N] [--builds "sanitize test"]
+#                   [--loads "quiet loaded"]
 #
 # --short N: runs of the short suites (serial layer, end to end, faults,
 # command line)
@@ -16,14 +17,15 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/lib.sh"
-short=30 short_plain=10 endurance=2 builds="sanitize test"
+short=30 short_plain=10 endurance=2 builds="sanitize test" loads="quiet loaded"
 while [ $# -gt 0 ]; do
     case "$1" in
         --short) short="$2"; shift 2 ;;
         --short-plain) short_plain="$2"; shift 2 ;;
         --endurance) endurance="$2"; shift 2 ;;
         --builds) builds="$2"; shift 2 ;;
-        *) echo "usage: soak.sh [--short N] [--short-plain N] [--endurance N] [--builds \"sanitize test\"]" >&2
+        --loads) loads="$2"; shift 2 ;;
+        *) echo "usage: soak.sh [--short N] [--short-plain N] [--endurance N] [--builds \"sanitize test\"] [--loads \"quiet loaded\"]" >&2
            exit 2 ;;
     esac
 done
@@ -69,10 +71,10 @@ soak()
                 {
                     echo "== $build, $load, $suite, round $round: status $status"
                     grep -E -A3 '^(FAIL!|QFATAL|QWARN)|ERROR: |runtime error' "$scratch/log" | head -40
-                } >>"$failures"
+                } | tee -a "$failures" >&2
             fi
         done
-        echo "soak: $build $load round $round/$runs done" >&2
+        echo "soak: $build $load round $round/$runs done;$(for suite in "$@"; do printf ' %s %d' "$suite" "${passed[$suite]}"; done) passed so far" >&2
     done
     if [ -n "$load_pid" ]; then
         kill "$load_pid" 2>/dev/null
@@ -86,7 +88,7 @@ soak()
 
 # The quiet rounds first, the loaded ones last, so that other work (a CI
 # run, say) can go on beside the loaded ones without spoiling the quiet.
-for load in quiet loaded; do
+for load in $loads; do
     for build in $builds; do
         runs=$short
         [ "$build" = test ] && runs=$short_plain
