@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace {
 
 QString PortOf(const LinkStatus &link)
@@ -55,18 +57,33 @@ QString HowToPointAt(const QString &port, const QList<PortListing> &present)
 #endif
 }
 
-QString WhyNotOpen(const LinkStatus &link)
+// The ports present, asked of the system the first time a message needs them.
+class PortsPresent
+{
+public:
+    const QList<PortListing> &operator()()
+    {
+        if (!Listed)
+            Listed = ListPorts();
+        return *Listed;
+    }
+
+private:
+    std::optional<QList<PortListing>> Listed;
+};
+
+QString WhyNotOpen(const LinkStatus &link, PortsPresent &ports)
 {
     const QString port = PortOf(link);
     const QString where = PortAndDevice(link);
     switch (link.problem) {
         case LinkProblem::NoDevice: {
-            const QList<PortListing> present = ListPorts();
+            const QList<PortListing> &present = ports();
             return QStringLiteral("%1: there is no such device. %2 %3")
                 .arg(where, SerialPortsHere(present), HowToPointAt(port, present));
         }
         case LinkProblem::DanglingLink: {
-            const QList<PortListing> present = ListPorts();
+            const QList<PortListing> &present = ports();
             return QStringLiteral("%1: the link leads to %2, which does not exist; the device is "
                                   "unplugged or was renamed. %3 %4")
                 .arg(where, link.detail, SerialPortsHere(present), HowToPointAt(port, present));
@@ -124,9 +141,10 @@ QString LineSettingsText(const QString &settings)
 
 QString OpenFailureDetails(const QList<LinkStatus> &tried)
 {
+    PortsPresent ports;
     QStringList reasons;
     for (const LinkStatus &link : tried)
-        reasons << WhyNotOpen(link);
+        reasons << WhyNotOpen(link, ports);
     const QStringList ignored = PortsFileProblems();
     if (!ignored.isEmpty())
         reasons << QStringLiteral("Lines of the ports files that were ignored:\n%1")
@@ -145,9 +163,9 @@ QString PortsFileAdvice(const QString &port, const QList<PortListing> &present)
     const QString file = PortsFiles().value(0);
     return QStringLiteral("add %1 to %2 (make the file if it is not there; the program only "
                           "reads it), or start the program with VANTREL_%3 set to the device.")
-        .arg(lines.size() == 1 ? QStringLiteral("the line %1").arg(lines.first())
-                               : QStringLiteral("one of the lines %1")
-                                     .arg(lines.join(QStringLiteral(", "))),
+        .arg(lines.size() == 1
+                 ? QStringLiteral("the line %1").arg(lines.first())
+                 : QStringLiteral("one of the lines %1").arg(lines.join(QStringLiteral(", "))),
              file, port);
 }
 
@@ -162,8 +180,10 @@ QString GiveUpDetails(GiveUpReason reason, const LinkStatus &link)
     if (link.settings.isEmpty())
         return QStringLiteral("No port is open. Check the COM4 or COM3 box to open the device's "
                               "port.");
-    if (link.problem != LinkProblem::None)
-        return QStringLiteral("No port is open. %1").arg(WhyNotOpen(link));
+    if (link.problem != LinkProblem::None) {
+        PortsPresent ports;
+        return QStringLiteral("No port is open. %1").arg(WhyNotOpen(link, ports));
+    }
     const QString asked = QStringLiteral("Asked on %1 at %2.")
                               .arg(PortAndDevice(link), LineSettingsText(link.settings));
     if (reason == GiveUpReason::ReadsZero)

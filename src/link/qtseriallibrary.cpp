@@ -49,7 +49,7 @@ std::int16_t QtSerialLibrary::OPENCOM(const char *settings)
         qCDebug(lcLink) << "OPENCOM" << Last.settings << "refused: malformed settings";
         return 0;
     }
-    if (!Open(*wanted))
+    if (!Open(*wanted, DeviceForPort(wanted->port)))
         return 0;
     Current = State::Open;
     Settings = *wanted;
@@ -178,9 +178,8 @@ bool QtSerialLibrary::DropUntilQuiet(Clock::time_point quietUntil, nanoseconds s
     }
 }
 
-bool QtSerialLibrary::Open(const LineSettings &settings)
+bool QtSerialLibrary::Open(const LineSettings &settings, const QString &device)
 {
-    const QString device = DeviceForPort(settings.port);
     Last.device = device;
     if (device.isEmpty()) {
         Last.problem = LinkProblem::NoDevice;
@@ -254,7 +253,7 @@ void QtSerialLibrary::TryReopen()
         Last.problem = LinkProblem::NoDevice;
         return;
     }
-    if (Open(Settings)) {
+    if (Open(Settings, device)) {
         Current = State::Open;
         Last.problem = LinkProblem::None;
         qCDebug(lcLink) << "reopened" << device;

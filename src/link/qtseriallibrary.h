@@ -58,7 +58,9 @@ private:
         Lost,   // Port closed after the device went away; Settings to reopen
     };
 
-    bool Open(const LineSettings &settings);
+    // Opens `device` (what `settings.port` leads to, looked up by the caller:
+    // the ports files are read once per attempt).
+    bool Open(const LineSettings &settings, const QString &device);
     void Close();
     void ReleaseLostPort(const char *why);
     void TryReopen();
