@@ -145,8 +145,8 @@ void RunTime(int runs)
         {
             QList<double> run, own, device, cpu;
         } program, bare;
-        auto measure = [&](Figures &into, const std::function<double()> &oneRun) {
-            for (int i = 0; i < runs; ++i) {
+        auto measure = [&](Figures &into, int count, const std::function<double()> &oneRun) {
+            for (int i = 0; i < count; ++i) {
                 station.Device.Forget();
                 const double cpuBefore = CpuSeconds();
                 into.run << oneRun();
@@ -158,9 +158,25 @@ void RunTime(int runs)
                 into.own << OwnMicroseconds(station.Device);
             }
         };
-        measure(program, [&] { return station.Run(); });
-        station.Library.CLOSECOM();
-        measure(bare, [&] { return BareExchanges(station.Device.LinkPath()); });
+        // The program and the bare loop take turns, a few runs each, so that
+        // a spell of noise on a shared machine falls on both alike. Each turn
+        // opens the program's port again; the run after an open, whose first
+        // exchange learns the answers' length, is not counted.
+        const QByteArray settings = station.Library.Status().settings.toLatin1();
+        constexpr int Turn = 5;
+        for (int done = 0; done < runs; done += Turn) {
+            if (done > 0) {
+                if (station.Library.OPENCOM(settings.constData()) != 1)
+                    qFatal("vantrel-bench: the port did not open again");
+                station.Device.Forget();
+                station.Run();
+                station.Device.WaitFor(QStringLiteral("answer "), 32);
+            }
+            const int count = std::min(Turn, runs - done);
+            measure(program, count, [&] { return station.Run(); });
+            station.Library.CLOSECOM();
+            measure(bare, count, [&] { return BareExchanges(station.Device.LinkPath()); });
+        }
         auto row = [latency](const char *who, const Figures &f) {
             const Spread r = SpreadOf(f.run), o = SpreadOf(f.own), d = SpreadOf(f.device);
             std::printf("%-5s %-16s %8.2f [%6.2f, %6.2f] %14.0f [%5.0f] %22.2f %8.2f\n",
