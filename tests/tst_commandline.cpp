@@ -12,10 +12,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSerialPortInfo>
 #include <QTest>
 
+#include <QStandardPaths>
+
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,10 +46,33 @@ struct Program
         Process.setProgram(QStringLiteral(VANTREL_PROGRAM));
     }
 
+    // Runs the program as the unprivileged user "nobody", where the test runs
+    // as root; false where that cannot be.
+    bool AsAnotherUser()
+    {
+        if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            return false;
+        QFile::setPermissions(Config.path(), QFile::ReadOwner | QFile::WriteOwner
+                                  | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        Process.setProgram(QStringLiteral("setpriv"));
+        Prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                  QStringLiteral(VANTREL_PROGRAM)};
+        return true;
+    }
+
+    // Writes the user's ports file.
+    bool WritePortsFile(const QByteArray &text)
+    {
+        QFile file(PortsFilePath());
+        return QDir(Config.path()).mkpath(QStringLiteral("vantrel"))
+            && file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    }
+    QString PortsFilePath() const { return Config.filePath(QStringLiteral("vantrel/ports.conf")); }
+
     // Runs to the end, at most `boundMs`; false if it did not end by then.
     bool Run(const QStringList &arguments, int boundMs)
     {
-        Process.setArguments(arguments);
+        Process.setArguments(Prefix + arguments);
         Process.start();
         if (Process.waitForFinished(boundMs))
             return Collect();
@@ -64,6 +92,7 @@ struct Program
 
     QTemporaryDir Config;
     QProcess Process;
+    QStringList Prefix;
     QString Out, Err;
 };
 
@@ -99,6 +128,15 @@ private slots:
     void portsFileLeadsAPortToItsDevice();
     void withoutADisplay_data();
     void withoutADisplay();
+    void failingOutputEndsIt_data();
+    void failingOutputEndsIt();
+    void appendingKeepsOneHeader();
+    void portsFilesAreUntrusted_data();
+    void portsFilesAreUntrusted();
+    void optionsAreStrict_data();
+    void optionsAreStrict();
+    void heldDeviceNamesItsHolder();
+    void ownerOnlyDeviceGetsNoGroupAdvice();
 };
 
 void CommandLineTest::recordsShowWhatTheDeviceSent_data()
@@ -333,6 +371,232 @@ void CommandLineTest::withoutADisplay()
     QVERIFY(program.Run(arguments, 5000));
     QCOMPARE(program.Process.exitCode(), status);
     QVERIFY2((program.Out + program.Err).contains(says), qPrintable(program.Out + program.Err));
+}
+
+void CommandLineTest::failingOutputEndsIt_data()
+{
+    QTest::addColumn<bool>("full"); // a full disk; else a reader that goes away
+    QTest::addColumn<int>("status");
+    QTest::newRow("full disk") << true << 6;
+    QTest::newRow("reader goes away") << false << 7;
+}
+
+void CommandLineTest::failingOutputEndsIt()
+{
+    QFETCH(bool, full);
+    QFETCH(int, status);
+    SimDevice device;
+    QVERIFY(device.IsUp());
+    Program program(device.LinkPath());
+    // The reader takes the header and a part of the first record, then goes.
+    QProcess head;
+    head.setStandardOutputFile(QProcess::nullDevice());
+    if (full)
+        program.Process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    else
+        program.Process.setStandardOutputProcess(&head);
+    head.start(QStringLiteral("head"), {"-c", "300"});
+    QVERIFY(head.waitForStarted());
+    program.Process.setArguments({"--measure", "--runs", "0"});
+    program.Process.start();
+    QVERIFY(program.Process.waitForStarted());
+    // It ends with the first record, or at the latest right after the next
+    // run.
+    QVERIFY(program.Process.waitForFinished(2 * 1500 + 1000));
+    program.Collect();
+    QCOMPARE(program.Process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.Process.exitCode(), status);
+    if (full)
+        QVERIFY2(program.Err.contains(QLatin1String("No space left on device")),
+                 qPrintable(program.Err));
+    else
+        QCOMPARE(program.Err, QString());
+    QCOMPARE(LockFilesFor(device.LinkPath()), QStringList{});
+    head.kill();
+    head.waitForFinished();
+}
+
+void CommandLineTest::appendingKeepsOneHeader()
+{
+    SimDevice device;
+    QVERIFY(device.IsUp());
+    QTemporaryDir folder;
+    const QString log = folder.filePath(QStringLiteral("readings.csv"));
+    for (int invocation = 0; invocation < 2; ++invocation) {
+        Program program(device.LinkPath());
+        program.Process.setStandardOutputFile(log, QIODevice::Append);
+        QVERIFY(program.Run({"--measure"}, 1500 + 1000));
+        QCOMPARE(program.Process.exitCode(), 0);
+    }
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 4); // the header, two records, the end
+    QVERIFY(lines[0].startsWith("time,port,device,"));
+    for (int record : {1, 2})
+        QCOMPARE(lines[record].count(','), 3 + 24);
+}
+
+void CommandLineTest::portsFilesAreUntrusted_data()
+{
+    // The user's ports file (or what stands in its place), and a part of
+    // what the program must say of it. With a device, COM4 leads to it by
+    // the environment, and --measure takes a run too.
+    QTest::addColumn<QString>("kind"); // fifo, folder, unreadable, or a file's bytes
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("says");
+    const QByteArray huge = "COM4 " + QByteArray(1000000, 'x') + "\n";
+    QTest::newRow("a FIFO") << "fifo" << QByteArray() << "is not a regular file (it is a FIFO)";
+    QTest::newRow("a folder") << "folder" << QByteArray() << "is not a regular file (it is a folder)";
+    QTest::newRow("unreadable") << "unreadable" << QByteArray("COM4=/dev/ttyS0\n")
+                                << "could not be read: Permission denied";
+    QTest::newRow("a megabyte line") << "file" << huge << "(1000005 characters in all)";
+    QTest::newRow("terminal escapes")
+        << "file" << QByteArray("COM4=/dev/\x1b]0;owned\x07\x1b[2J\n") << "\\x1b]0;owned\\x07";
+    QTest::newRow("a name given twice")
+        << "file" << QByteArray("COM3=/dev/ttyS9\r\nCOM3 = /dev/ttyS8  # the new adapter\r\n")
+        << "line 1: \"COM3=/dev/ttyS9\" names a port that line 2 names again; line 2 counts";
+}
+
+void CommandLineTest::portsFilesAreUntrusted()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, says);
+    SimDevice device;
+    QVERIFY(device.IsUp());
+    Program program(device.LinkPath());
+    QVERIFY(QDir(program.Config.path()).mkpath(QStringLiteral("vantrel")));
+    const QString path = program.PortsFilePath();
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QVERIFY(program.WritePortsFile(text));
+        if (kind == QLatin1String("unreadable")) {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+            if (::geteuid() == 0 && !program.AsAnotherUser())
+                QSKIP("root reads every file, and no other user is at hand");
+        }
+    }
+    // A FIFO would hold the program for ever: the bound only catches that.
+    for (const QStringList &arguments :
+         {QStringList{"--list-ports"}, QStringList{"--measure", "--port", "COM3"}}) {
+        program.Out.clear();
+        program.Err.clear();
+        QVERIFY2(program.Run(arguments, 5000), qPrintable(arguments.join(QLatin1Char(' '))));
+        const QString said = program.Out + program.Err;
+        QVERIFY2(said.contains(says), qPrintable(said));
+        QVERIFY2(said.contains(path), qPrintable(said));
+        // Quoted, shortened, escaped: nothing of the file reaches the
+        // terminal raw.
+        QVERIFY2(said.size() < 8000, qPrintable(QString::number(said.size())));
+        QVERIFY(!said.contains(QChar(0x1b)) && !said.contains(QChar(0x07)));
+        QVERIFY2(!said.contains(QLatin1String("make the file")), qPrintable(said));
+    }
+    if (kind == QLatin1String("file") && text.contains("COM3 = ")) { // the later line counts
+        QProcessEnvironment env = program.Process.processEnvironment();
+        env.remove(QStringLiteral("VANTREL_COM3"));
+        program.Process.setProcessEnvironment(env);
+        program.Out.clear();
+        QVERIFY(program.Run({"--list-ports"}, 5000));
+        QVERIFY2(program.Out.contains(QLatin1String("COM3 leads to /dev/ttyS8,")),
+                 qPrintable(program.Out));
+    }
+}
+
+void CommandLineTest::optionsAreStrict_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("says");
+    // With no display, the window would end with status 1: 2 shows that the
+    // options were refused before any window.
+    QTest::newRow("a misspelt option") << QStringList{"--mesure"} << "Unknown option 'mesure'";
+    QTest::newRow("an argument") << QStringList{"COM4"} << "unexpected argument \"COM4\"";
+    QTest::newRow("--format with --list-ports")
+        << QStringList{"--list-ports", "--format", "xml"} << "go with --measure";
+    QTest::newRow("--runs alone") << QStringList{"--runs", "2"} << "go with --measure";
+    QTest::newRow("a window's option with --measure")
+        << QStringList{"--measure", "-platform", "offscreen"} << "-platform is for the window";
+    QTest::newRow("a number that is not") << QStringList{"--measure", "--runs", "many"}
+                                          << "--runs takes a number";
+}
+
+void CommandLineTest::optionsAreStrict()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, says);
+    QTemporaryDir elsewhere;
+    Program program(elsewhere.filePath(QStringLiteral("no-such-device")));
+    QVERIFY(program.Run(arguments, 5000));
+    QCOMPARE(program.Process.exitCode(), 2);
+    QCOMPARE(program.Out, QString());
+    QVERIFY2(program.Err.contains(says), qPrintable(program.Err));
+    QVERIFY2(program.Err.contains(QLatin1String("usage: vantrel")), qPrintable(program.Err));
+}
+
+void CommandLineTest::heldDeviceNamesItsHolder()
+{
+    // The device by its own name under /dev, held by a second program (this
+    // program, measuring on): its lock file there names it.
+    SimDevice device;
+    QVERIFY(device.IsUp());
+    const QString pts = device.PtyPath();
+    QVERIFY(pts.startsWith(QLatin1String("/dev/")));
+    Program holder(pts);
+    // Ended as a user would, whatever the verdict, so that its lock goes.
+    const auto release = qScopeGuard([&holder] {
+        holder.Process.terminate();
+        holder.Process.waitForFinished(5000);
+    });
+    holder.Process.setArguments({"--measure", "--runs", "0"});
+    holder.Process.start();
+    QVERIFY(holder.Process.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (holder.OutLines().isEmpty() && waited.elapsed() < 1500 + 1000) {
+        holder.Process.waitForReadyRead(100);
+        holder.Collect();
+    }
+    QVERIFY(!holder.OutLines().isEmpty()); // it has the port
+    QCOMPARE(LockFilesFor(pts).size(), 1);
+
+    Program program(pts);
+    QVERIFY(program.Run({"--measure", "--port", "COM4"}, 5000));
+    QCOMPARE(program.Process.exitCode(), 3);
+    const QString pid = QStringLiteral("pid %1").arg(holder.Process.processId());
+    QVERIFY2(program.Err.contains(QStringLiteral("another program is using this port: %1").arg(pid)),
+             qPrintable(program.Err));
+    QVERIFY2(program.Err.contains(QLatin1String("run the command again")), qPrintable(program.Err));
+    holder.Process.terminate();
+    QVERIFY(holder.Process.waitForFinished(5000));
+    QCOMPARE(holder.Process.exitCode(), 0);
+    QCOMPARE(LockFilesFor(pts), QStringList{});
+}
+
+void CommandLineTest::ownerOnlyDeviceGetsNoGroupAdvice()
+{
+    SimDevice device;
+    QVERIFY(device.IsUp());
+    const QString pts = device.PtyPath();
+    const QByteArray name = QFile::encodeName(pts);
+    // Only root may use it; the program runs as another user, and names the
+    // device by its bare name, as Qt opens it: under /dev.
+    if (::geteuid() != 0)
+        QSKIP("making a device root's alone takes root");
+    QCOMPARE(::chown(name.constData(), 0, 0), 0);
+    QCOMPARE(::chmod(name.constData(), 0600), 0);
+    for (const QString &named : {pts, pts.mid(5)}) {
+        Program program(named);
+        if (!program.AsAnotherUser())
+            QSKIP("no other user is at hand");
+        QVERIFY(program.Run({"--measure", "--port", "COM4"}, 5000));
+        QCOMPARE(program.Process.exitCode(), 3);
+        QVERIFY2(program.Err.contains(QLatin1String("Only its owner, \"root\", may use it")),
+                 qPrintable(program.Err));
+        QVERIFY2(!program.Err.contains(QLatin1String("adduser")), qPrintable(program.Err));
+    }
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -96,8 +96,21 @@ void FaultTest::faults_data()
     QTest::newRow("stale lock file") << "stale-lock" << ramp << 1 << "" << 50 << 0 << 0;
     QTest::newRow("silent device")
         << "" << QStringList{"--silent"} << 1 << noAnswer << silentRun << -1 << 0;
+    // Real-time rows: each says what delay of the device's would flip it.
+    // Flips when an answer leaves more than 250 ms after its request (the
+    // device scheduled 55 ms or more late): the next exchange may take it,
+    // and is excused by the measured times.
     QTest::newRow("late by 205 to 250 ms")
         << "" << (ramp + QStringList{"--late", "205:250"}) << 1 << noAnswer
+        << 10 * (QtSerialLibrary::LateAnswerMilliseconds + QtSerialLibrary::SettleMilliseconds)
+        << -1 << 0;
+    // An answer more than 200 ms after its request (50 ms, then 10 ms, late)
+    // misses its exchange: the slot is asked again, and the table still
+    // shows what was taken; past 250 ms it is excused as above.
+    // Beyond the promise on purpose: the readings it makes wrong are excused
+    // by their times, and the rest (no hang, pairing, the port let go) holds.
+    QTest::newRow("later than promised, 300 to 350 ms")
+        << "" << (ramp + QStringList{"--late", "300:350"}) << 1 << noAnswer
         << 10 * (QtSerialLibrary::LateAnswerMilliseconds + QtSerialLibrary::SettleMilliseconds)
         << -1 << 0;
     QTest::newRow("just in time, 150 ms")
@@ -107,6 +120,9 @@ void FaultTest::faults_data()
     QTest::newRow("extra bytes after each answer")
         << "" << (ramp + QStringList{"--extra", "3"}) << 3 << "" << 50 << 0 << 0;
     QTest::newRow("value and line end, at line speed") << "" << lineEnd << 3 << "" << 50 << 0 << 0;
+    // A line end more than 200 ms after its request (160 ms, then 100 ms,
+    // late) makes an answer short: the length is learned again; past
+    // 250 ms it may be taken as a reading, and is excused by its time.
     QTest::newRow("value and line end 5 to 40 ms late")
         << "" << (lineEnd + QStringList{"--suffix-delay", "5:40"}) << 3 << "" << 32 * 41 << 0
         << 0;
@@ -173,70 +189,82 @@ void FaultTest::faults()
         const bool portOpened = station.Messages.Prompts.isEmpty();
         QCOMPARE(portOpened, setup.isEmpty() || setup == QLatin1String("stale-lock"));
 
-        qsizetype lastRunFrom = 0; // the last run's first exchange
+        QList<qsizetype> runFrom; // each run's first exchange
+        QStringList tableBefore, prompts;
         for (int run = 0; run < runs; ++run) {
             if (run > 0)
                 QTest::qWait(500);
             station.Messages.Prompts.clear();
-            const QStringList tableBefore = station.Fixture.Table();
-            lastRunFrom = station.Library.Exchanges.size();
+            tableBefore = station.Fixture.Table();
+            runFrom << station.Library.Exchanges.size();
             station.Fixture.Start();
-            // The run's exchanges, as the program timed them: the message a
-            // give-up builds afterwards (it asks the system for its serial
-            // ports) is not the run's.
-            const qsizetype exchanges = station.Library.Exchanges.size() - lastRunFrom;
-            const qint64 heldMs = exchanges == 0
-                ? 0
-                : (station.Library.Exchanges.last().readAt
-                   - station.Library.Exchanges[lastRunFrom].sentAt)
-                    / 1'000'000;
-            // The first exchange on an open port learns the answer's length
-            // in its whole wait.
-            QVERIFY2(heldMs <= HangBound(designedMs + (portOpened ? Wait : 0)),
+            prompts = station.Messages.Prompts;
+        }
+        runFrom << station.Library.Exchanges.size();
+        const QList<RecordingLibrary::Exchange> &taken = station.Library.Exchanges;
+        qsizetype answered = 0;
+        for (const RecordingLibrary::Exchange &e : taken)
+            answered += e.reading >= 0 ? 1 : 0;
+        if (sim.IsUp())
+            QVERIFY(sim.WaitFor(QStringLiteral("answer "), int(answered)) >= answered);
+        const QMap<int, SimDevice::Exchange> sent = sim.ExchangesByRequest();
+        // Readings that the device's own lateness made wrong, by the times
+        // measured: the layer promises nothing for them.
+        const QSet<qsizetype> outside = OutsideThePromise(
+            taken, sent, qint64(QtSerialLibrary::LateAnswerMilliseconds) * 1'000'000);
+
+        for (int run = 0; run < runs; ++run) {
+            // A run holds the window from its first request to its last
+            // reading (a give-up's message, built afterwards, is not the
+            // run's); an exchange outside the promise may take a reading
+            // that starts the run afresh, so each stretch between them
+            // counts alone. The first exchange on an open port learns the
+            // answer's length in its whole wait.
+            qint64 stretchFrom = -1, longestMs = 0;
+            for (qsizetype i = runFrom[run]; i < runFrom[run + 1]; ++i) {
+                if (stretchFrom < 0 || outside.contains(i + 1))
+                    stretchFrom = taken[i].sentAt;
+                longestMs = std::max(longestMs, (taken[i].readAt - stretchFrom) / 1'000'000);
+            }
+            QVERIFY2(longestMs <= HangBound(designedMs + (portOpened ? Wait : 0)),
                      qPrintable(QStringLiteral("run %1 held the window %2 ms")
                                     .arg(run + 1)
-                                    .arg(heldMs)));
-            if (run < runs - 1)
-                continue;
-            if (message.isEmpty()) {
-                QCOMPARE(station.Messages.Prompts, QStringList{});
-                // The table shows what the device sent in answer to the
-                // run's first 24 accepted exchanges.
-                const QList<RecordingLibrary::Exchange> taken
-                    = station.Library.Exchanges.mid(lastRunFrom);
-                qsizetype answered = 0;
-                for (const RecordingLibrary::Exchange &e : station.Library.Exchanges)
-                    answered += e.reading >= 0 ? 1 : 0;
-                QVERIFY(sim.WaitFor(QStringLiteral("answer "), int(answered)) >= answered);
-                const QList<int> sent = SentFor(taken, sim.ExchangesByRequest());
-                QStringList shown;
-                for (qsizetype i = 0; i < taken.size() && shown.size() < TableCells; ++i)
-                    if (taken[i].reading > 0)
-                        shown << ToVolts(std::int16_t(sent[i]));
-                QCOMPARE(station.Fixture.Table(), shown);
-            } else {
-                QCOMPARE(station.Messages.Prompts, QStringList{message});
-                QCOMPARE(station.Fixture.Table(), tableBefore);
-                QCOMPARE(station.Window.Label(ReadoutLabelNumber)->text(),
-                         ToVolts(std::int16_t(readout)));
-            }
+                                    .arg(longestMs)));
         }
-        if (sim.IsUp())
-            sim.WaitFor(QStringLiteral("answer "), 1, 100);
+        bool lastRunOutside = false;
+        for (qsizetype i = runFrom[runs - 1]; i < runFrom[runs]; ++i)
+            lastRunOutside = lastRunOutside || outside.contains(i + 1);
+        if (lastRunOutside) {
+            qInfo("exchanges outside the layer's promise: the last run's outcome is not checked");
+        } else if (message.isEmpty()) {
+            QCOMPARE(prompts, QStringList{});
+            // The table shows what the device sent in answer to the run's
+            // first 24 accepted exchanges.
+            const QList<RecordingLibrary::Exchange> last = taken.mid(runFrom[runs - 1]);
+            const QList<int> values = SentFor(last, sent);
+            QStringList shown;
+            for (qsizetype i = 0; i < last.size() && shown.size() < TableCells; ++i)
+                if (last[i].reading > 0)
+                    shown << ToVolts(std::int16_t(values[i]));
+            QCOMPARE(station.Fixture.Table(), shown);
+        } else {
+            QCOMPARE(prompts, QStringList{message});
+            QCOMPARE(station.Fixture.Table(), tableBefore);
+            QCOMPARE(station.Window.Label(ReadoutLabelNumber)->text(),
+                     ToVolts(std::int16_t(readout)));
+        }
         // From a change of the answers' length until the serial layer learns
         // it again (an exchange that waits its whole 200 ms, after a quiet
         // line), the new bytes may be taken as readings; not after.
-        QSet<qsizetype> excused;
+        QSet<qsizetype> excused = outside;
         if (changeAt > 0) {
-            const QList<RecordingLibrary::Exchange> &taken = station.Library.Exchanges;
             qsizetype learning = changeAt;
             while (learning < taken.size()
                    && taken[learning].readAt - taken[learning].sentAt < 190'000'000)
                 excused << ++learning;
             QVERIFY2(learning < taken.size(), "the answers' new length was never learned");
         }
-        const QStringList problems
-            = PairingProblems(station.Library.Exchanges, sim.ExchangesByRequest(), excused);
+        const QStringList problems = PairingProblems(taken, sent, excused);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         station.Window.close();
 

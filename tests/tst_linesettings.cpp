@@ -96,28 +96,36 @@ void LineSettingsTest::mapsPortNames_data()
 {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QByteArray>("environment");
+    QTest::addColumn<QByteArray>("file"); // the user's ports file
     QTest::addColumn<QString>("device");
+    const QByteArray file = "COM4=/dev/ttyUSB1\n";
 #ifdef Q_OS_WIN
-    QTest::newRow("COM4 plain") << "COM4" << QByteArray() << "COM4";
+    QTest::newRow("COM4 plain") << "COM4" << QByteArray() << QByteArray() << "COM4";
 #else
-    QTest::newRow("COM4 plain") << "COM4" << QByteArray() << "/dev/ttyS3";
-    QTest::newRow("COM1 plain") << "COM1" << QByteArray() << "/dev/ttyS0";
+    QTest::newRow("COM4 plain") << "COM4" << QByteArray() << QByteArray() << "/dev/ttyS3";
+    QTest::newRow("COM1 plain") << "COM1" << QByteArray() << QByteArray() << "/dev/ttyS0";
+    QTest::newRow("COM4 in the file") << "COM4" << QByteArray() << file << "/dev/ttyUSB1";
+    QTest::newRow("COM3 not in the file") << "COM3" << QByteArray() << file << "/dev/ttyS2";
 #endif
-    QTest::newRow("COM4 mapped") << "COM4" << QByteArray("/dev/ttyUSB0") << "/dev/ttyUSB0";
-    QTest::newRow("COM3 mapped") << "COM3" << QByteArray("/tmp/sim/device") << "/tmp/sim/device";
+    QTest::newRow("COM4 mapped") << "COM4" << QByteArray("/dev/ttyUSB0") << file
+                                 << "/dev/ttyUSB0";
+    QTest::newRow("COM3 mapped") << "COM3" << QByteArray("/tmp/sim/device") << QByteArray()
+                                 << "/tmp/sim/device";
 }
 
 void LineSettingsTest::mapsPortNames()
 {
     QFETCH(QString, port);
     QFETCH(QByteArray, environment);
+    QFETCH(QByteArray, file);
     QFETCH(QString, device);
+    const PortsConfig config{{ParsePortsFile(QStringLiteral("ports.conf"), file)}};
     const QByteArray variable = "VANTREL_" + port.toLatin1();
     if (environment.isEmpty())
         qunsetenv(variable.constData());
     else
         qputenv(variable.constData(), environment);
-    QCOMPARE(DeviceForPort(port), device);
+    QCOMPARE(DeviceForPort(port, config), device);
     qunsetenv(variable.constData());
 }
 

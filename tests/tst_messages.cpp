@@ -17,6 +17,11 @@ private slots:
     void openFailuresSayWhyAndWhatToDo_data();
     void openFailuresSayWhyAndWhatToDo();
     void bothStartUpPortsAreExplained();
+    void commandLineSpeaksOfCommands();
+    void adviceFitsThePortsFile_data();
+    void adviceFitsThePortsFile();
+    void untrustedTextIsQuotedShortAndEscaped_data();
+    void untrustedTextIsQuotedShortAndEscaped();
     void giveUpNamesThePortAndWhatToCheck_data();
     void giveUpNamesThePortAndWhatToCheck();
     void devicePathsShowAsTheyAre();
@@ -38,6 +43,9 @@ void MessagesTest::openFailuresSayWhyAndWhatToDo_data()
     QTest::newRow("permission denied")
         << int(LinkProblem::PermissionDenied) << "dialout"
         << (where + QStringList{"may not open", "\"dialout\"", "log out and in again"});
+    QTest::newRow("only its owner may")
+        << int(LinkProblem::OwnerOnly) << "root"
+        << (where + QStringList{"may not open", "Only its owner, \"root\"", "(udev)"});
     QTest::newRow("held, holder known")
         << int(LinkProblem::Busy) << "pid 4242 (minicom)"
         << (where + QStringList{"another program", "pid 4242 (minicom)", "Close it"});
@@ -56,10 +64,82 @@ void MessagesTest::openFailuresSayWhyAndWhatToDo()
     QFETCH(QStringList, says);
     const QString text
         = OpenFailureDetails({{QStringLiteral("COM4:38400,N,8,1"), QStringLiteral("/dev/ttyS3"),
-                               LinkProblem(problem), detail}});
+                               LinkProblem(problem), detail}},
+                             {}, Audience::Window);
     for (const QString &part : says)
         QVERIFY2(text.contains(part),
                  qPrintable(QStringLiteral("\"%1\" lacks \"%2\"").arg(text, part)));
+    // Joining a group is advised only for the group that may use the device.
+    QCOMPARE(text.contains(QLatin1String("adduser")), problem == int(LinkProblem::PermissionDenied));
+}
+
+void MessagesTest::commandLineSpeaksOfCommands()
+{
+    const LinkStatus held{QStringLiteral("COM4:38400,N,8,2"), QStringLiteral("/dev/ttyS3"),
+                          LinkProblem::Busy, QStringLiteral("pid 7 (cu)")};
+    const QString window = OpenFailureDetails({held}, {}, Audience::Window);
+    const QString command = OpenFailureDetails({held}, {}, Audience::CommandLine);
+    QVERIFY2(window.contains(QLatin1String("box")), qPrintable(window));
+    QVERIFY2(!command.contains(QLatin1String("box")), qPrintable(command));
+    QVERIFY2(command.contains(QLatin1String("run the command again")), qPrintable(command));
+    const QString none = GiveUpDetails(GiveUpReason::NoAnswer, {}, Audience::CommandLine);
+    QVERIFY2(!none.contains(QLatin1String("box")), qPrintable(none));
+}
+
+void MessagesTest::adviceFitsThePortsFile_data()
+{
+    QTest::addColumn<int>("state"); // 0 absent, 1 a file that was read, 2 a FIFO there
+    QTest::addColumn<QStringList>("says");
+    QTest::addColumn<QString>("never");
+    QTest::newRow("absent") << 0 << QStringList{"add the line COM4=", "make the file"} << "";
+    QTest::newRow("read") << 1 << QStringList{"add the line COM4="} << "make the file";
+    QTest::newRow("a FIFO in its place")
+        << 2 << QStringList{"make /home/u/.config/vantrel/ports.conf a file that you can read",
+                            "is not a regular file (it is a FIFO)"}
+        << "add the line";
+}
+
+void MessagesTest::adviceFitsThePortsFile()
+{
+    QFETCH(int, state);
+    QFETCH(QStringList, says);
+    QFETCH(QString, never);
+    const QString path = QStringLiteral("/home/u/.config/vantrel/ports.conf");
+    PortsFile file{path, state > 0, {}, {}};
+    if (state == 2)
+        file.problems.append(
+            {PortsFileProblem::Kind::NotRegular, path, 0, {}, 0, QStringLiteral("a FIFO")});
+    const QString text = OpenFailureDetails(
+        {{QStringLiteral("COM4:38400,N,8,2"), QStringLiteral("/dev/ttyS3"), LinkProblem::NoDevice,
+          {}}},
+        PortsConfig{{file}}, Audience::CommandLine);
+    for (const QString &part : says)
+        QVERIFY2(text.contains(part), qPrintable(text));
+    if (!never.isEmpty())
+        QVERIFY2(!text.contains(never), qPrintable(text));
+}
+
+void MessagesTest::untrustedTextIsQuotedShortAndEscaped_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "COM4=/dev/ttyUSB0" << "\"COM4=/dev/ttyUSB0\"";
+    QTest::newRow("terminal escape")
+        << "COM4=\x1b[31mred\x1b[0m" << "\"COM4=\\x1b[31mred\\x1b[0m\"";
+    QTest::newRow("tab, CR, DEL, C1") << "a\tb\rc\x7f\u0085" << "\"a\\tb\\rc\\x7f\\x85\"";
+    QTest::newRow("right-to-left override") << "ab\u202Ecd" << "\"ab\\u202ecd\"";
+    QTest::newRow("non-ASCII stays") << "/dev/caf\u00e9" << "\"/dev/caf\u00e9\"";
+    const QString long_(1000000, QLatin1Char('x'));
+    QTest::newRow("a megabyte")
+        << long_
+        << QStringLiteral("\"%1\u2026\" (1000000 characters in all)").arg(long_.left(QuotedLength));
+}
+
+void MessagesTest::untrustedTextIsQuotedShortAndEscaped()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(Quoted(text), shown);
 }
 
 void MessagesTest::bothStartUpPortsAreExplained()
@@ -70,7 +150,8 @@ void MessagesTest::bothStartUpPortsAreExplained()
                                LinkProblem::NoDevice,
                                {}},
                               {QStringLiteral("COM3:38400,N,8,2"), QStringLiteral("/dev/ttyS2"),
-                               LinkProblem::Busy, QStringLiteral("pid 7 (cu)")}});
+                               LinkProblem::Busy, QStringLiteral("pid 7 (cu)")}},
+                             {}, Audience::Window);
     const qsizetype com4 = text.indexOf(QLatin1String("COM4 (/dev/ttyS3)"));
     const qsizetype com3 = text.indexOf(QLatin1String("COM3 (/dev/ttyS2)"));
     QVERIFY2(com4 >= 0 && com3 > com4, qPrintable(text));
@@ -98,7 +179,8 @@ void MessagesTest::giveUpNamesThePortAndWhatToCheck()
                                        {QStringLiteral("COM3:38400,N,8,1"),
                                         QStringLiteral("/dev/ttyUSB0"),
                                         LinkProblem::None,
-                                        {}});
+                                        {}},
+                                       Audience::Window);
     for (const char *part :
          {"COM3 (/dev/ttyUSB0)", "38400 baud, no parity, 8 data bits, 1 stop bit."})
         QVERIFY2(text.contains(QLatin1String(part)), qPrintable(text));
@@ -108,7 +190,8 @@ void MessagesTest::giveUpNamesThePortAndWhatToCheck()
                                        {QStringLiteral("COM4:38400,N,8,1"),
                                         QStringLiteral("/dev/ttyS3"),
                                         LinkProblem::NoDevice,
-                                        {}});
+                                        {}},
+                                       Audience::Window);
     QVERIFY2(none.contains(QLatin1String("No port is open")), qPrintable(none));
     QVERIFY2(none.contains(QLatin1String("no such device")), qPrintable(none));
 }
@@ -121,14 +204,16 @@ void MessagesTest::devicePathsShowAsTheyAre()
          {LinkProblem::NoDevice, LinkProblem::DanglingLink, LinkProblem::PermissionDenied,
           LinkProblem::Busy, LinkProblem::SettingRefused, LinkProblem::Other}) {
         const QString text = OpenFailureDetails(
-            {{QStringLiteral("COM4:38400,N,8,1"), path, problem, QStringLiteral("%2 detail")}});
+            {{QStringLiteral("COM4:38400,N,8,1"), path, problem, QStringLiteral("%2 detail")}}, {},
+            Audience::Window);
         QVERIFY2(text.contains(QStringLiteral("COM4 (%1)").arg(path)), qPrintable(text));
         if (problem != LinkProblem::NoDevice) // the one reason without a detail
             QVERIFY2(text.contains(QLatin1String("%2 detail")), qPrintable(text));
     }
     for (GiveUpReason reason : {GiveUpReason::NoAnswer, GiveUpReason::ReadsZero}) {
         const QString text = GiveUpDetails(
-            reason, {QStringLiteral("COM4:38400,N,8,2"), path, LinkProblem::None, {}});
+            reason, {QStringLiteral("COM4:38400,N,8,2"), path, LinkProblem::None, {}},
+            Audience::Window);
         QVERIFY2(text.contains(QStringLiteral("COM4 (%1)").arg(path)), qPrintable(text));
         if (reason == GiveUpReason::ReadsZero)
             QVERIFY2(text.contains(QLatin1String("0 10 times")), qPrintable(text));

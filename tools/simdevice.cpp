@@ -13,6 +13,8 @@
 //   answer VALUE MICROS SEQ AT
 //                        the answer to request SEQ left at AT, MICROS after
 //                        the request came                              (--log)
+//   suffix SEQ AT        a byte of the line end behind the answer to SEQ
+//                        left at AT (--suffix)                         (--log)
 //   stale COUNT SEQ      COUNT stray bytes went out after the answer to SEQ
 //                        (--stale, --stale-after)                      (--log)
 //   hangup               the line was hung up (--hangup-after N: once, at the
@@ -444,8 +446,12 @@ private:
             const auto now = Clock::now(); // the answer leaves as the write begins
             if (::write(Master, p.bytes.data(), p.bytes.size()) < 0)
                 continue;
-            if (p.kind == Pending::Suffix)
+            if (p.kind == Pending::Suffix) {
+                if (O.log)
+                    Say("suffix " + std::to_string(p.sequence) + " "
+                        + std::to_string(Nanoseconds(now)));
                 continue;
+            }
             if (p.kind == Pending::Junk) {
                 if (O.log)
                     Say("stale " + std::to_string(p.bytes.size()) + " "

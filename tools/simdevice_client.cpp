@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QtGlobal>
 
+#include <algorithm>
+
 SimDevice::SimDevice(const QStringList &arguments, bool log)
     : Link(Folder.filePath(QStringLiteral("device")))
 {
@@ -96,6 +98,11 @@ QMap<int, SimDevice::Exchange> SimDevice::ExchangesByRequest()
         Exchange &e = exchanges[answer.value(3).toInt()];
         e.value = answer.value(1).toInt();
         e.answerAt = answer.value(4).toLongLong();
+        e.lastByteAt = std::max(e.lastByteAt, e.answerAt);
+    }
+    for (const QStringList &suffix : Reports(QStringLiteral("suffix"))) {
+        Exchange &e = exchanges[suffix.value(1).toInt()];
+        e.lastByteAt = std::max(e.lastByteAt, suffix.value(2).toLongLong());
     }
     return exchanges;
 }

@@ -42,6 +42,7 @@ public:
     {
         qint64 requestAt = 0;
         qint64 answerAt = -1; // -1: never answered
+        qint64 lastByteAt = -1; // when its last byte (a line end, say) left
         int value = -1;
     };
     QMap<int, Exchange> ExchangesByRequest();

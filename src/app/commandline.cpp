@@ -10,12 +10,17 @@
 
 namespace {
 
-// Options that are the program's own; any of them makes it a command.
-const QStringList OwnOptions{
-    QStringLiteral("-h"),      QStringLiteral("-?"),         QStringLiteral("--help"),
-    QStringLiteral("--help-all"), QStringLiteral("-v"),      QStringLiteral("--version"),
-    QStringLiteral("--measure"), QStringLiteral("--list-ports"), QStringLiteral("--runs"),
-    QStringLiteral("--port"),  QStringLiteral("--format")};
+// Qt's own options, which the window's application takes: declared so that
+// they parse as Qt parses them ("-platform offscreen"), hidden from the help.
+const char *const QtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "geometry", "qwindowtitle", "title", "qwindowicon", "icon", "display", "style",
+    "stylesheet", "session", "qmljsdebugger"};
+const char *const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync",
+                               "testability"};
+
+const char Usage[] = "usage: vantrel [--measure [--runs N] [--port COM4|COM3] "
+                     "[--format csv|json|text]] | --list-ports | --help | --version";
 
 const char Description[] = R"(Reads a measuring device on a serial port (COM4, else COM3) and shows its
 readings in volts in a window. With --measure it performs measurement runs
@@ -25,7 +30,9 @@ their mean to standard output as the run ends; messages go to standard error.
 Exit status of --measure: 0 every run completed (or ended by SIGINT, SIGTERM
 or SIGHUP: the run in progress is dropped); 2 usage error; 3 no port opened;
 4 a run gave up, no answer from the device; 5 a run gave up, the device reads
-0 V.
+0 V; 6 the records could not be written (a full disk, an I/O error); 7 the
+reader of standard output closed it (a pipe). --list-ports, --help and
+--version: 0, or 6 when their output could not be written.
 
 Environment:
   VANTREL_COM4, VANTREL_COM3  the device that each port stands for, e.g.
@@ -42,13 +49,9 @@ Examples:
 CommandLine ReadCommandLine(const QStringList &arguments)
 {
     CommandLine command;
-    bool own = false;
-    for (const QString &argument : arguments.mid(1))
-        own = own || OwnOptions.contains(argument.section(QLatin1Char('='), 0, 0));
-    if (!own)
-        return command;
-
     QCommandLineParser parser;
+    // Qt's options begin with one dash: "-platform" is one option, not seven.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QString::fromLatin1(Description));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help"),
                                    QStringLiteral("help-all"), QStringLiteral("?")},
@@ -73,20 +76,31 @@ CommandLine ReadCommandLine(const QStringList &arguments)
                                        QStringLiteral("Lists the serial ports present and where "
                                                       "COM4 and COM3 lead."));
     parser.addOptions({help, version, measure, runs, port, format, listPorts});
+    QStringList qtOptions;
+    auto addQtOption = [&](const char *name, const QString &value) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), value);
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+        qtOptions << option.names();
+    };
+    for (const char *name : QtOptionsWithValue)
+        addQtOption(name, QStringLiteral("value"));
+    for (const char *name : QtFlags)
+        addQtOption(name, QString());
     // Read before there is an application, whose name the text would use.
     command.text = parser.helpText().replace(QStringLiteral("<executable_name>"),
                                              QStringLiteral("vantrel"));
 
     auto usage = [&command](const QString &why) {
         command.mode = CommandLine::Mode::UsageError;
-        command.text = why;
+        command.text = why + QLatin1Char('\n') + QLatin1String(Usage);
         return command;
     };
     if (!parser.parse(arguments))
         return usage(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
-        return usage(QStringLiteral("unexpected argument \"%1\"")
-                         .arg(parser.positionalArguments().first()));
+        return usage(QStringLiteral("unexpected argument %1")
+                         .arg(Quoted(parser.positionalArguments().first())));
     if (parser.isSet(help)) {
         command.mode = CommandLine::Mode::Help;
         return command;
@@ -95,14 +109,25 @@ CommandLine ReadCommandLine(const QStringList &arguments)
         command.mode = CommandLine::Mode::Version;
         return command;
     }
-    if (parser.isSet(listPorts) && !parser.isSet(measure)) {
+    const bool measuring = parser.isSet(measure);
+    const bool listing = parser.isSet(listPorts);
+    if (!measuring && !listing)
+        return parser.isSet(runs) || parser.isSet(port) || parser.isSet(format)
+            ? usage(QStringLiteral("--runs, --port and --format go with --measure"))
+            : command; // the window, with Qt's own options
+    if (measuring && listing)
+        return usage(QStringLiteral("--list-ports and --measure go alone"));
+    for (const QString &name : parser.optionNames())
+        if (qtOptions.contains(name))
+            return usage(QStringLiteral("-%1 is for the window; %2 uses no window system")
+                             .arg(name, measuring ? QStringLiteral("--measure")
+                                                  : QStringLiteral("--list-ports")));
+    if (listing) {
+        if (parser.isSet(runs) || parser.isSet(port) || parser.isSet(format))
+            return usage(QStringLiteral("--runs, --port and --format go with --measure"));
         command.mode = CommandLine::Mode::ListPorts;
         return command;
     }
-    if (!parser.isSet(measure))
-        return usage(QStringLiteral("--runs, --port and --format go with --measure"));
-    if (parser.isSet(listPorts))
-        return usage(QStringLiteral("--list-ports and --measure go alone"));
 
     bool number = false;
     command.measure.runs = parser.value(runs).toInt(&number);
@@ -126,16 +151,18 @@ CommandLine ReadCommandLine(const QStringList &arguments)
 
 QString PortListText()
 {
-    const QList<PortListing> ports = ListPorts();
+    const PortsConfig config = ReadPortsFiles();
+    const QList<PortListing> ports = ListPorts(config);
     QString text;
     auto field = [&text](const char *name, const QString &value) {
         text += QStringLiteral("  %1 %2\n")
                     .arg(QString::fromLatin1(name), -14)
-                    .arg(value.isEmpty() ? QStringLiteral("-") : value);
+                    .arg(value.isEmpty() ? QStringLiteral("-") : Printable(value));
     };
     QStringList mapped;
     for (const PortListing &port : ports) {
-        text += port.device + QLatin1Char('\n');
+        // What devices say of themselves is shown as text, never as escapes.
+        text += Printable(port.device) + QLatin1Char('\n');
         field("stable name:", port.stableName);
         field("description:", port.description);
         field("manufacturer:", port.manufacturer);
@@ -150,13 +177,16 @@ QString PortListText()
     for (const QString &name : ProgramPorts)
         if (!mapped.contains(name))
             text += QStringLiteral("%1 leads to %2, which is not among them.\n")
-                        .arg(name, DeviceForPort(name));
+                        .arg(name, Printable(DeviceForPort(name, config)));
 #ifndef Q_OS_WIN
-    text += QStringLiteral("To point COM4 at a port: %1\n").arg(PortsFileAdvice(QStringLiteral("COM4"), ports));
+    text += QStringLiteral("To point COM4 at a port: %1\n")
+                .arg(PortsFileAdvice(QStringLiteral("COM4"), ports, config));
 #endif
-    const QStringList ignored = PortsFileProblems();
+    QStringList ignored;
+    for (const PortsFileProblem &problem : PortsFileProblems(config))
+        ignored << PortsFileProblemText(problem);
     if (!ignored.isEmpty())
-        text += QStringLiteral("Ignored in the ports files:\n  %1\n")
+        text += QStringLiteral("Not used in the ports files:\n  %1\n")
                     .arg(ignored.join(QStringLiteral("\n  ")));
     return text;
 }

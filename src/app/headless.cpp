@@ -1,7 +1,9 @@
 #include "app/headless.h"
 
 #include "app/messages.h"
+#include "app/output.h"
 #include "app/quitsignals.h"
+#include "link/portselection.h"
 #include "link/seriallibrary.h"
 
 #include <QCoreApplication>
@@ -22,37 +24,15 @@ public:
     void Label(int, const QString &) override {}
 };
 
-void Write(std::FILE *to, const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), to);
-    std::fflush(to);
-}
-
 void Tell(std::FILE *err, const QString &prompt, const QString &details)
 {
-    Write(err, QStringLiteral("vantrel: %1\n").arg(prompt)
-              + (details.isEmpty() ? QString() : details + QLatin1Char('\n')));
-}
-
-// Opens the port as asked; false, with the message said, when none opened.
-bool OpenPort(SerialLibrary &library, const QString &port, std::FILE *err)
-{
-    const QStringList ports = port.isEmpty() ? QStringList{QStringLiteral("COM4"),
-                                                           QStringLiteral("COM3")}
-                                             : QStringList{port};
-    QList<LinkStatus> tried;
-    for (const QString &name : ports) {
-        const QByteArray settings = (name + QStringLiteral(":38400,N,8,2")).toLatin1();
-        if (library.OPENCOM(settings.constData()) != 0)
-            return true;
-        tried << library.Status();
-    }
-    Tell(err,
-         port.isEmpty() ? QStringLiteral("COM Interface Error")
-                        : QStringLiteral("%1 not available").arg(port),
-         OpenFailureDetails(tried));
-    return false;
+    // Nothing is left to tell when the messages themselves cannot be written.
+    QString ignored;
+    WriteOut(err,
+             (QStringLiteral("vantrel: %1\n").arg(prompt)
+              + (details.isEmpty() ? QString() : details + QLatin1Char('\n')))
+                 .toLocal8Bit(),
+             ignored);
 }
 
 } // namespace
@@ -61,51 +41,80 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
                          std::FILE *err)
 {
     bool quit = false;
+    bool readerGone = false;
     QEventLoop pause;
     CloseOnQuitSignals([&] {
         quit = true;
         pause.quit();
     });
-    if (!OpenPort(library, options.port, err)) {
+    FailWritesToClosedPipes();
+    QObject watch;
+    WatchOutputReader(out, &watch, [&] {
+        readerGone = true;
+        pause.quit();
+    });
+    const PortChoice choice = OpenStartupChoice(library, options.port);
+    if (choice.opened.isEmpty()) {
+        Tell(err,
+             options.port.isEmpty() ? QStringLiteral("COM Interface Error")
+                                    : QStringLiteral("%1 not available").arg(options.port),
+             OpenFailureDetails(choice.tried, ReadPortsFiles(), Audience::CommandLine));
         library.CLOSECOM();
         return NoPortOpened;
     }
-    const LinkStatus link = library.Status();
-    const QString port = link.settings.section(QLatin1Char(':'), 0, 0);
+    const QString device = library.Status().device;
 
     SampleBuffer samples{};
     double total = 0;
     float average = 0;
     NoDisplay display;
     int status = AllRunsComplete;
-    bool headerWritten = false;
+    // A log appended to keeps its one header.
+    bool headerWritten = OutputHoldsData(out);
     QDeadlineTimer nextStart(0);
-    for (int done = 0; !quit && (options.runs == 0 || done < options.runs); ++done) {
-        if (!nextStart.hasExpired()) {
+    for (int done = 0; options.runs == 0 || done < options.runs; ++done) {
+        if (!nextStart.hasExpired() && !quit && !readerGone) {
             QTimer::singleShot(nextStart.remainingTime(), &pause, &QEventLoop::quit);
             pause.exec();
-            if (quit)
-                break;
         }
+        if (quit || readerGone)
+            break;
         nextStart.setRemainingTime(RunPeriodMilliseconds);
         const std::optional<GiveUpReason> gaveUp
             = RunMeasurement({library, display, samples, total, average});
-        // A quit signal that came during the run drops it.
+        // A quit signal, or the reader's going, during the run drops it.
         QCoreApplication::processEvents();
-        if (quit)
+        if (quit || readerGone)
             break;
         if (gaveUp) {
-            Tell(err, GiveUpPrompt(*gaveUp), GiveUpDetails(*gaveUp, library.Status()));
+            Tell(err, GiveUpPrompt(*gaveUp),
+                 GiveUpDetails(*gaveUp, library.Status(), Audience::CommandLine));
             status = *gaveUp == GiveUpReason::NoAnswer ? GaveUpNoAnswer : GaveUpReadsZero;
             break;
         }
+        QString record = FormatRecord(
+            {QDateTime::currentDateTime(), choice.opened, device, TableReadings(samples), average},
+            options.format);
         if (!headerWritten)
-            Write(out, RecordHeader(options.format));
+            record.prepend(RecordHeader(options.format));
+        QString reason;
+        const OutputResult written = WriteOut(out, record.toLocal8Bit(), reason);
+        if (written == OutputResult::ReaderGone) {
+            readerGone = true;
+            break;
+        }
+        if (written == OutputResult::Failed) {
+            Tell(err, QStringLiteral("The records could not be written"),
+                 QStringLiteral("Writing to standard output failed: %1. Runs written before: "
+                                "%2; the port is closed. Make room where the output goes, or "
+                                "send it elsewhere, and run the command again.")
+                     .arg(reason)
+                     .arg(done));
+            status = OutputFailed;
+            break;
+        }
         headerWritten = true;
-        Write(out, FormatRecord({QDateTime::currentDateTime(), port, link.device,
-                                 TableReadings(samples), average},
-                                options.format));
     }
     library.CLOSECOM();
-    return status;
+    return readerGone ? OutputClosed : status;
 }

@@ -26,12 +26,17 @@ enum HeadlessStatus {
     NoPortOpened = 3,
     GaveUpNoAnswer = 4,
     GaveUpReadsZero = 5,
+    OutputFailed = 6, // a record could not be written (a full disk, an I/O error)
+    OutputClosed = 7, // the reader of standard output closed it (a pipe)
 };
 
 // Opens the port as the window does at start-up (at 2 stop bits), performs
 // the runs one every 500 ms (or right after one that took longer), writes and
 // flushes each record as its run ends, and closes the port. A quit signal
 // (SIGINT, SIGTERM, SIGHUP) ends it cleanly: the run in progress is dropped
-// and the status is that of the runs before. Needs a QCoreApplication.
+// and the status is that of the runs before. A record that cannot be written
+// ends it at once, as does the reader of a pipe going away, even between
+// runs. When `out` is a file that already holds records, no header is
+// written. Needs a QCoreApplication.
 int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options, std::FILE *out,
                          std::FILE *err);

@@ -1,4 +1,6 @@
 #include "app/commandline.h"
+#include "app/messages.h"
+#include "app/output.h"
 #include "app/quitsignals.h"
 #include "app/vantrel.h"
 #include "link/portnames.h"
@@ -28,19 +30,29 @@ int AnswerCommand(const CommandLine &command, int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
-    auto write = [](std::FILE *to, const QString &text) {
-        std::fputs(text.toLocal8Bit().constData(), to);
-        std::fflush(to);
+    FailWritesToClosedPipes();
+    // The answer is all the command does: one that cannot be written fails.
+    auto answer = [](const QString &text) {
+        QString reason;
+        switch (WriteOut(stdout, text.toLocal8Bit(), reason)) {
+            case OutputResult::Written: return int(AllRunsComplete);
+            case OutputResult::ReaderGone: return int(OutputClosed);
+            case OutputResult::Failed: break;
+        }
+        std::fprintf(stderr, "vantrel: could not write to standard output: %s\n",
+                     qPrintable(reason));
+        return int(OutputFailed);
     };
     switch (command.mode) {
-        case CommandLine::Mode::Help: write(stdout, command.text); return 0;
+        case CommandLine::Mode::Help: return answer(command.text);
         case CommandLine::Mode::Version:
-            write(stdout, QStringLiteral("%1 %2\n").arg(QString::fromLatin1(ApplicationTitle), QStringLiteral(VANTREL_VERSION)));
-            return 0;
+            return answer(QStringLiteral("%1 %2\n").arg(QString::fromLatin1(ApplicationTitle),
+                                                        QStringLiteral(VANTREL_VERSION)));
         case CommandLine::Mode::UsageError:
-            write(stderr, QStringLiteral("vantrel: %1\nTry 'vantrel --help'.\n").arg(command.text));
+            std::fprintf(stderr, "vantrel: %s\nTry 'vantrel --help'.\n",
+                         command.text.toLocal8Bit().constData());
             return UsageError;
-        case CommandLine::Mode::ListPorts: write(stdout, PortListText()); return 0;
+        case CommandLine::Mode::ListPorts: return answer(PortListText());
         case CommandLine::Mode::Measure:
             return MeasureWithoutWindow(Library(), command.measure, stdout, stderr);
         case CommandLine::Mode::Window: break;
@@ -76,8 +88,9 @@ int main(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine command = ReadCommandLine(arguments);
     if (command.mode == CommandLine::Mode::Window || command.mode == CommandLine::Mode::Measure)
-        for (const QString &ignored : PortsFileProblems())
-            std::fprintf(stderr, "vantrel: ignored: %s\n", qPrintable(ignored));
+        for (const PortsFileProblem &problem : PortsFileProblems(ReadPortsFiles()))
+            std::fprintf(stderr, "vantrel: not used: %s\n",
+                         PortsFileProblemText(problem).toLocal8Bit().constData());
     if (command.mode != CommandLine::Mode::Window)
         return AnswerCommand(command, argc, argv);
 

@@ -168,7 +168,8 @@ PortSelectionView Vantrel::Ports()
 {
     return {Library, *Check1, *Check2,
             [this](const QString &prompt, const QList<LinkStatus> &tried) {
-                ShowMessage(prompt, OpenFailureDetails(tried));
+                ShowMessage(prompt,
+                            OpenFailureDetails(tried, ReadPortsFiles(), Audience::Window));
             }};
 }
 
@@ -252,7 +253,7 @@ void Vantrel::EnableAuto()
 void Vantrel::GiveUp(GiveUpReason reason)
 {
     Timer1->stop();
-    ShowMessage(GiveUpPrompt(reason), GiveUpDetails(reason, Library.Status()));
+    ShowMessage(GiveUpPrompt(reason), GiveUpDetails(reason, Library.Status(), Audience::Window));
 }
 
 void Vantrel::Tick()

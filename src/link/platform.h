@@ -34,6 +34,16 @@ InputWait WaitForInput(QSerialPort &port, std::chrono::nanoseconds wait);
 // (on POSIX, no such path, or a link that leads nowhere). Costs a stat().
 bool DeviceMayBePresent(const QString &device);
 
+// The device that Qt Serial Port opens for `device`: on POSIX a bare name
+// such as "ttyUSB0" is taken under /dev, as Qt does; every other name as it
+// stands.
+QString SystemLocationOf(const QString &device);
+
+// The name of the lock file that Qt Serial Port keeps for `device` while it
+// holds it open, as Qt forms it ("LCK..ttyUSB0" for /dev/ttyUSB0); it is in
+// one of LockFolders(). Empty on Windows, which locks a port itself.
+QString LockFileName(const QString &device);
+
 // Why `device` did not open, given what Qt reported.
 struct OpenProblem
 {
@@ -51,3 +61,21 @@ QString StableNameOf(const QString &device);
 // tries them (src/link/lockfolders.list, then the temporary folder). None on
 // Windows, which locks a port itself.
 QStringList LockFolders();
+
+// A small file of settings, read only when it is a regular file: a FIFO, a
+// device or a folder in its place is never opened for reading, so reading
+// never waits. At most `limit` bytes.
+struct SettingsFile
+{
+    enum class State {
+        Read,       // `bytes` holds the whole file
+        Absent,     // nothing there
+        NotRegular, // `reason` says what is there instead
+        TooLarge,   // larger than the limit; not read
+        Unreadable, // `reason` is the system's
+    };
+    State state = State::Absent;
+    QByteArray bytes;
+    QString reason;
+};
+SettingsFile ReadSettingsFile(const QString &path, qint64 limit);

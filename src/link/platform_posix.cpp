@@ -6,7 +6,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -82,16 +85,18 @@ bool ParityTook(const termios &tio, QSerialPort::Parity wanted)
 QString HolderOf(const QString &device)
 {
     const QString canonical = QFileInfo(device).canonicalFilePath();
-    QString key = device;
-    key.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString key = LockFileName(device);
     qint64 pid = 0;
     for (const QString &folder : LockFolders()) {
-        QFile lock(folder + QLatin1String("/LCK..") + key);
+        QFile lock(folder + QLatin1Char('/') + key);
         if (lock.open(QIODevice::ReadOnly)) {
             pid = lock.readLine().trimmed().toLongLong();
             break;
         }
     }
+    // A lock left by a program that died names nobody.
+    if (pid > 0 && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
+        pid = 0;
     if (pid <= 0) {
         const QDir proc(QStringLiteral("/proc"));
         for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -189,12 +194,32 @@ InputWait WaitForInput(QSerialPort &port, std::chrono::nanoseconds wait)
 
 bool DeviceMayBePresent(const QString &device)
 {
-    return QFileInfo::exists(device);
+    return QFileInfo::exists(SystemLocationOf(device));
 }
 
-OpenProblem ExplainOpenFailure(const QString &device, QSerialPort::SerialPortError error,
+QString SystemLocationOf(const QString &device)
+{
+    if (device.startsWith(QLatin1Char('/')) || device.startsWith(QLatin1String("./"))
+        || device.startsWith(QLatin1String("../")))
+        return device;
+    return QLatin1String("/dev/") + device;
+}
+
+QString LockFileName(const QString &device)
+{
+    // Qt names the lock after the port name, which is the device's path
+    // without its leading "/dev/".
+    QString name = SystemLocationOf(device);
+    if (name.startsWith(QLatin1String("/dev/")))
+        name.remove(0, 5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QLatin1String("LCK..") + name;
+}
+
+OpenProblem ExplainOpenFailure(const QString &named, QSerialPort::SerialPortError error,
                                const QString &systemMessage)
 {
+    const QString device = SystemLocationOf(named);
     const QByteArray path = QFile::encodeName(device);
     struct stat link
     {
@@ -210,9 +235,17 @@ OpenProblem ExplainOpenFailure(const QString &device, QSerialPort::SerialPortErr
     if (!holder.isEmpty())
         return {LinkProblem::Busy, holder};
     if (::access(path.constData(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) {
-        const group *owner = ::getgrgid(target.st_gid);
-        return {LinkProblem::PermissionDenied,
-                owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(target.st_gid)};
+        // Joining the device's group helps only when that group may read and
+        // write it; joining root's group is never the advice.
+        constexpr mode_t GroupReadWrite = S_IRGRP | S_IWGRP;
+        if (target.st_gid != 0 && (target.st_mode & GroupReadWrite) == GroupReadWrite) {
+            const group *owners = ::getgrgid(target.st_gid);
+            return {LinkProblem::PermissionDenied, owners ? QString::fromLocal8Bit(owners->gr_name)
+                                                          : QString::number(target.st_gid)};
+        }
+        const passwd *owner = ::getpwuid(target.st_uid);
+        return {LinkProblem::OwnerOnly,
+                owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(target.st_uid)};
     }
     if (error == QSerialPort::PermissionError)
         return {LinkProblem::Busy, {}};
@@ -221,7 +254,7 @@ OpenProblem ExplainOpenFailure(const QString &device, QSerialPort::SerialPortErr
 
 QString StableNameOf(const QString &device)
 {
-    const QString canonical = QFileInfo(device).canonicalFilePath();
+    const QString canonical = QFileInfo(SystemLocationOf(device)).canonicalFilePath();
     const QDir byId(QStringLiteral("/dev/serial/by-id"));
     for (const QFileInfo &link : byId.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
         if (!canonical.isEmpty() && link.canonicalFilePath() == canonical)
@@ -235,4 +268,72 @@ QStringList LockFolders()
     if (!folders.contains(QDir::tempPath()))
         folders << QDir::tempPath();
     return folders;
+}
+
+SettingsFile ReadSettingsFile(const QString &path, qint64 limit)
+{
+    SettingsFile file;
+    const QByteArray name = QFile::encodeName(path);
+    auto failed = [&file](SettingsFile::State state, int error) {
+        file.state = state;
+        file.reason = QString::fromLocal8Bit(std::strerror(error));
+        return file;
+    };
+    // Looked at before it is opened: opening a device may have effects of
+    // its own (a serial port raises its control lines).
+    struct stat info
+    {
+    };
+    if (::stat(name.constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? file
+                                                   : failed(SettingsFile::State::Unreadable, errno);
+    auto notRegular = [&file](mode_t mode) {
+        file.state = SettingsFile::State::NotRegular;
+        file.reason = S_ISFIFO(mode) ? QStringLiteral("a FIFO")
+            : S_ISDIR(mode)          ? QStringLiteral("a folder")
+            : S_ISCHR(mode) || S_ISBLK(mode) ? QStringLiteral("a device")
+            : S_ISSOCK(mode)         ? QStringLiteral("a socket")
+                                     : QStringLiteral("not a file");
+        return file;
+    };
+    if (!S_ISREG(info.st_mode))
+        return notRegular(info.st_mode);
+    // Whatever was put there since, opening does not wait and what is read
+    // is what was looked at.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return failed(SettingsFile::State::Unreadable, errno);
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &info) != 0)
+        return failed(SettingsFile::State::Unreadable, errno);
+    if (!S_ISREG(info.st_mode))
+        return notRegular(info.st_mode);
+    if (info.st_size > limit) {
+        file.state = SettingsFile::State::TooLarge;
+        return file;
+    }
+    QByteArray bytes(qsizetype(limit) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t part = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part < 0)
+            return failed(SettingsFile::State::Unreadable, errno);
+        if (part == 0)
+            break;
+        got += part;
+    }
+    if (got > limit) { // it grew while being read
+        file.state = SettingsFile::State::TooLarge;
+        return file;
+    }
+    bytes.truncate(got);
+    file.state = SettingsFile::State::Read;
+    file.bytes = bytes;
+    return file;
 }

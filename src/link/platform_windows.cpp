@@ -1,6 +1,9 @@
 // Windows side of the serial layer (see platform.h).
 #include "link/platform.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <windows.h>
 
 #include <cmath>
@@ -77,4 +80,44 @@ QString StableNameOf(const QString &)
 QStringList LockFolders()
 {
     return {};
+}
+
+QString SystemLocationOf(const QString &device)
+{
+    return device;
+}
+
+QString LockFileName(const QString &)
+{
+    return {};
+}
+
+SettingsFile ReadSettingsFile(const QString &path, qint64 limit)
+{
+    // Windows keeps no ports files; this reads a regular file all the same.
+    SettingsFile file;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return file;
+    if (!info.isFile()) {
+        file.state = SettingsFile::State::NotRegular;
+        file.reason = info.isDir() ? QStringLiteral("a folder") : QStringLiteral("not a file");
+        return file;
+    }
+    if (info.size() > limit) {
+        file.state = SettingsFile::State::TooLarge;
+        return file;
+    }
+    QFile read(path);
+    if (!read.open(QIODevice::ReadOnly)) {
+        file.state = SettingsFile::State::Unreadable;
+        file.reason = read.errorString();
+        return file;
+    }
+    file.bytes = read.read(limit + 1);
+    file.state = file.bytes.size() > limit ? SettingsFile::State::TooLarge
+                                           : SettingsFile::State::Read;
+    if (file.state == SettingsFile::State::TooLarge)
+        file.bytes.clear();
+    return file;
 }

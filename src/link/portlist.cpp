@@ -16,7 +16,7 @@ bool SameDevice(const QString &a, const QString &b)
     return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
 }
 
-QList<PortListing> ListPorts()
+QList<PortListing> ListPorts(const PortsConfig &config)
 {
     QList<PortListing> listed;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
@@ -31,7 +31,7 @@ QList<PortListing> ListPorts()
                               .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
                               .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
         for (const QString &name : ProgramPorts)
-            if (SameDevice(DeviceForPort(name), port.device))
+            if (SameDevice(SystemLocationOf(DeviceForPort(name, config)), port.device))
                 port.ports << name;
         listed << port;
     }

@@ -17,8 +17,11 @@ struct PortListing
     QStringList ports;    // which of COM4 and COM3 lead to it now
 };
 
-// Every serial port present, in the system's order.
-QList<PortListing> ListPorts();
+struct PortsConfig;
+
+// Every serial port present, in the system's order; `config` says where
+// COM4 and COM3 lead.
+QList<PortListing> ListPorts(const PortsConfig &config);
 
 // The program's ports, COM4 then COM3.
 inline const QStringList ProgramPorts{QStringLiteral("COM4"), QStringLiteral("COM3")};

@@ -1,5 +1,7 @@
 #include "link/portselection.h"
 
+#include "link/portlist.h"
+
 namespace {
 
 struct BoxPort
@@ -22,20 +24,30 @@ PortToggle &OtherBox(const PortSelectionView &view, const PortToggle &box)
 
 } // namespace
 
+PortChoice OpenStartupChoice(SerialLibrary &library, const QString &only)
+{
+    PortChoice choice;
+    for (const QString &port : only.isEmpty() ? ProgramPorts : QStringList{only}) {
+        const QByteArray settings = (port + QStringLiteral(":38400,N,8,2")).toLatin1();
+        if (library.OPENCOM(settings.constData()) != 0) {
+            choice.opened = port;
+            return choice;
+        }
+        choice.tried << library.Status();
+    }
+    return choice;
+}
+
 void OpenStartupPort(const PortSelectionView &view)
 {
-    QList<LinkStatus> tried;
-    std::int16_t result = view.Library.OPENCOM("COM4:38400,N,8,2");
-    if (result == 0) {
-        tried << view.Library.Status();
-        result = view.Library.OPENCOM("COM3:38400,N,8,2");
-        if (result == 0)
-            tried << view.Library.Status();
-        view.Check1.SetState(Qt::Unchecked);
-        view.Check2.SetState(Qt::PartiallyChecked);
-    }
-    if (result == 0)
-        view.ShowFailure(QStringLiteral("COM Interface Error"), tried);
+    const PortChoice choice = OpenStartupChoice(view.Library);
+    if (choice.opened == ProgramPorts.first())
+        return;
+    // After a fall-back the COM3 box shows it, whether COM3 opened or not.
+    view.Check1.SetState(Qt::Unchecked);
+    view.Check2.SetState(Qt::PartiallyChecked);
+    if (choice.opened.isEmpty())
+        view.ShowFailure(QStringLiteral("COM Interface Error"), choice.tried);
 }
 
 void SelectPort(const PortSelectionView &view, PortToggle &box)

@@ -33,6 +33,18 @@ struct PortSelectionView
     PortFailureFunction ShowFailure;
 };
 
+// What opening the first port that opens of several came to.
+struct PortChoice
+{
+    QString opened;          // the port now open, e.g. "COM4"; empty when none opened
+    QList<LinkStatus> tried; // what the library said of each port that did not open
+};
+
+// The start-up choice, for the window and the command line alike: COM4, else
+// COM3 (or the port `only` alone), at 38400 baud, no parity, 8 data bits,
+// 2 stop bits.
+PortChoice OpenStartupChoice(SerialLibrary &library, const QString &only = {});
+
 // Opens COM4 at start-up, else COM3; after a fall-back the COM3 box shows the
 // indeterminate state. Reports "COM Interface Error" when neither opens.
 void OpenStartupPort(const PortSelectionView &view);

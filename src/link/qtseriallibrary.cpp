@@ -49,7 +49,7 @@ std::int16_t QtSerialLibrary::OPENCOM(const char *settings)
         qCDebug(lcLink) << "OPENCOM" << Last.settings << "refused: malformed settings";
         return 0;
     }
-    if (!Open(*wanted, DeviceForPort(wanted->port)))
+    if (!Open(*wanted, DeviceForPort(wanted->port, ReadPortsFiles())))
         return 0;
     Current = State::Open;
     Settings = *wanted;
@@ -248,14 +248,21 @@ void QtSerialLibrary::TryReopen()
 {
     // A quick look first: opening takes a lock file, which costs more than a
     // failed open should.
-    const QString device = DeviceForPort(Settings.port);
+    const QString device = DeviceForPort(Settings.port, ReadPortsFiles());
     if (!DeviceMayBePresent(device)) {
-        Last.problem = LinkProblem::NoDevice;
+        // Why it is not there (a link that leads nowhere, say) costs no more
+        // than the look itself.
+        const OpenProblem why
+            = ExplainOpenFailure(device, QSerialPort::DeviceNotFoundError, QString());
+        Last.device = device;
+        Last.problem = why.problem;
+        Last.detail = why.detail;
         return;
     }
     if (Open(Settings, device)) {
         Current = State::Open;
         Last.problem = LinkProblem::None;
+        Last.detail.clear();
         qCDebug(lcLink) << "reopened" << device;
     }
 }

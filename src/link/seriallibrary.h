@@ -10,7 +10,8 @@ enum class LinkProblem {
     BadSettings,      // the settings text is malformed
     NoDevice,         // nothing at the device path
     DanglingLink,     // the device path is a link that leads nowhere
-    PermissionDenied, // the user may not open the device
+    PermissionDenied, // the user may not open the device; a group may
+    OwnerOnly,        // the user may not open the device; only its owner may
     Busy,             // another program holds the port
     SettingRefused,   // the driver would not take a setting
     Other,            // anything else the system said
@@ -22,8 +23,9 @@ struct LinkStatus
     QString settings; // the OPENCOM text, e.g. "COM4:38400,N,8,2"; empty before any
     QString device;   // the operating-system device behind its port, e.g. "/dev/ttyS3"
     LinkProblem problem = LinkProblem::None; // why the last OPENCOM returned 0
-    QString detail; // the refused setting, who holds the port, the device's group,
-                    // or the system's own message; may be empty
+    QString detail; // the refused setting, who holds the port, the group that may
+                    // use the device, its owner, or the system's own message;
+                    // may be empty
 };
 
 // The serial-port and timing library: every byte to and from the device passes

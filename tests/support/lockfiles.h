@@ -2,18 +2,19 @@
 
 #include "link/platform.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
-// Lock files that name `path`, wherever Qt Serial Port puts them.
+// Lock files that Qt Serial Port keeps for `path`, wherever it puts them.
 inline QStringList LockFilesFor(const QString &path)
 {
-    QString key = path;
-    key.replace(QLatin1Char('/'), QLatin1Char('_'));
+    // Some folders are links to others (/var/lock to /run/lock): each file once.
     QStringList found;
-    for (const QString &folder : LockFolders())
-        for (const QString &name : QDir(folder).entryList({"LCK..*"}, QDir::Files))
-            if (name.contains(key))
-                found << folder + QLatin1Char('/') + name;
+    const QString name = LockFileName(path);
+    for (const QString &folder : LockFolders()) {
+        const QString file = QFileInfo(folder + QLatin1Char('/') + name).canonicalFilePath();
+        if (!file.isEmpty() && !found.contains(file))
+            found << file;
+    }
     return found;
 }

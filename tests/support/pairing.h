@@ -48,6 +48,40 @@ inline QStringList PairingProblems(const QList<RecordingLibrary::Exchange> &take
     return problems;
 }
 
+// The exchanges (numbered from 1) that the measured times place outside what
+// the serial layer promises: a reading taken while a byte of an earlier
+// request's answer (its value or its line end) left, later than `promiseNs`
+// after that request (more than a quiet line covers, a device scheduled
+// late); and each reading right after such an exchange that a byte of an
+// earlier request can explain, since the layer took the line as answered and
+// had no reason to wait for it to go quiet.
+inline QSet<qsizetype> OutsideThePromise(const QList<RecordingLibrary::Exchange> &taken,
+                                         const QMap<int, SimDevice::Exchange> &sent,
+                                         qint64 promiseNs)
+{
+    QSet<qsizetype> outside;
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        const RecordingLibrary::Exchange &e = taken[i];
+        if (e.reading < 0)
+            continue;
+        const bool afterOutside = outside.contains(i); // exchange i, numbered from 1
+        for (const SimDevice::Exchange &d : sent) {
+            if (d.requestAt >= e.sentAt || d.answerAt < 0)
+                continue;
+            auto leftDuring = [&e](qint64 at) { return at >= e.sentAt && at <= e.readAt; };
+            const bool late = leftDuring(d.lastByteAt) && d.lastByteAt - d.requestAt > promiseNs;
+            const bool lateAnswer = leftDuring(d.answerAt) && d.answerAt - d.requestAt > promiseNs;
+            const bool following
+                = afterOutside && (leftDuring(d.answerAt) || leftDuring(d.lastByteAt));
+            if (late || lateAnswer || following) {
+                outside << i + 1;
+                break;
+            }
+        }
+    }
+    return outside;
+}
+
 // What the device sent in answer to the request of each exchange taken: the
 // request that arrived while that exchange waited; -1 where it got no answer.
 inline QList<int> SentFor(const QList<RecordingLibrary::Exchange> &taken,
