@@ -43,15 +43,20 @@ end_program()
     return "$status"
 }
 
-# Lock files that name PATH, wherever Qt Serial Port puts them: the folders
-# of src/link/lockfolders.list, then the temporary folder.
-lock_files_for()
+# Lock files that the process PID took, wherever Qt Serial Port puts them
+# (the folders of src/link/lockfolders.list, then the temporary folder): a
+# lock file's first line is its owner's pid. Found by their contents, so that
+# their names are formed in one place only, the program's.
+lock_files_of()
 {
-    local key="LCK..${1//\//_}" folder
+    local folder file
     for folder in $(grep '^/' "$(dirname "${BASH_SOURCE[0]}")/../src/link/lockfolders.list") \
                   "${TMPDIR:-/tmp}"; do
-        [ -e "$folder/$key" ] && echo "$folder/$key"
-    done
+        for file in "$folder"/LCK..*; do
+            [ -f "$file" ] && [ "$(head -n1 "$file" 2>/dev/null | tr -d ' ')" = "$1" ] && \
+                readlink -f "$file"
+        done
+    done | sort -u
     return 0
 }
 
@@ -75,7 +80,7 @@ check_program_runs()
     local status=0
     end_program "$app" || status=$?
     [ -z "$problem" ] && [ "$status" -ne 0 ] && problem="$program ended with status $status on SIGTERM"
-    [ -z "$problem" ] && [ -n "$(lock_files_for "$scratch/com4")" ] && problem="$program left its lock file"
+    [ -z "$problem" ] && [ -n "$(lock_files_of "$app")" ] && problem="$program left its lock file"
     kill "$sim" 2>/dev/null || true
     wait "$sim" 2>/dev/null || true
     [ -z "$problem" ] || { echo "$problem" >&2; return 1; }

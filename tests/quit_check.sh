@@ -41,7 +41,7 @@ for signal in TERM INT HUP; do
         if [ "$when" = run ]; then
             [ "$(answers)" -ge $((before + 32)) ] || fail "SIG$signal cut a run short"
         fi
-        [ -z "$(lock_files_for "$scratch/com4")" ] || fail "SIG$signal ($when) left the lock file"
+        [ -z "$(lock_files_of "$app")" ] || fail "SIG$signal ($when) left the lock file"
     done
 done
 
@@ -50,5 +50,5 @@ start_program
 kill "$xvfb_pid"
 wait_for 10 sh -c "! kill -0 $app 2>/dev/null" || fail "the program outlived its display"
 wait "$app" || true
-[ -z "$(lock_files_for "$scratch/com4")" ] || fail "the lock file outlived the display"
+[ -z "$(lock_files_of "$app")" ] || fail "the lock file outlived the display"
 echo "quit_check: SIGTERM, SIGINT and SIGHUP end the program cleanly, idle and in a run; so does a lost display"

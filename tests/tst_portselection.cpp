@@ -28,15 +28,19 @@ struct Ports
     {
         Check1.setCheckState(Qt::Checked);
         for (PortBox *box : {&Check1, &Check2})
-            QObject::connect(box, BoxStateChanged, box, [this, box] { SelectPort(View, *box); });
+            QObject::connect(box, BoxStateChanged, box,
+                             [this, box] { SelectPort(View, box->text()); });
     }
+
+    PortBox &Box(const QString &port) { return port == Check1.text() ? Check1 : Check2; }
 
     FakeSerialLibrary Library;
     PortBox Check1{QStringLiteral("COM4"), nullptr};
     PortBox Check2{QStringLiteral("COM3"), nullptr};
     QStringList Prompts;
     QList<QList<LinkStatus>> Tried;
-    PortSelectionView View{Library, Check1, Check2,
+    PortSelectionView View{Library, [this](const QString &port) { return Box(port).Mark(); },
+                           [this](const QString &port, PortMark mark) { Box(port).SetMark(mark); },
                            [this](const QString &prompt, const QList<LinkStatus> &tried) {
                                Prompts << prompt;
                                Tried << tried;

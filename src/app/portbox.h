@@ -12,17 +12,18 @@ inline constexpr auto BoxStateChanged = &QCheckBox::checkStateChanged;
 inline constexpr auto BoxStateChanged = &QCheckBox::stateChanged;
 #endif
 
-// A port check box. Code may set any of the three states; a user's click only
+// A port check box: unchecked, checked, or indeterminate for the start-up's
+// fall-back. Code may set any of the three states; a user's click only
 // toggles between unchecked and checked, and from indeterminate gives checked.
-class PortBox : public QCheckBox, public PortToggle
+class PortBox : public QCheckBox
 {
     Q_OBJECT
 
 public:
     PortBox(const QString &text, QWidget *parent);
 
-    Qt::CheckState State() const override { return checkState(); }
-    void SetState(Qt::CheckState state) override { setCheckState(state); }
+    PortMark Mark() const;
+    void SetMark(PortMark mark);
 
 protected:
     void nextCheckState() override;

@@ -6,6 +6,7 @@
 #include "app/plotsurface.h"
 #include "app/readoutlabel.h"
 #include "app/runonscreen.h"
+#include "link/portlist.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -155,8 +156,8 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
     connect(CopyReadings, &QAction::triggered, this, &Vantrel::CopyLastRun);
     connect(Command2, &QPushButton::clicked, this, &Vantrel::EnableAuto);
     connect(Timer1, &QTimer::timeout, this, &Vantrel::Tick);
-    connect(Check1, BoxStateChanged, this, [this] { SelectPort(Ports(), *Check1); });
-    connect(Check2, BoxStateChanged, this, [this] { SelectPort(Ports(), *Check2); });
+    connect(Check1, BoxStateChanged, this, [this] { SelectPort(Ports(), ProgramPorts.first()); });
+    connect(Check2, BoxStateChanged, this, [this] { SelectPort(Ports(), ProgramPorts.last()); });
 }
 
 QLabel *Vantrel::Label(int number) const
@@ -166,7 +167,11 @@ QLabel *Vantrel::Label(int number) const
 
 PortSelectionView Vantrel::Ports()
 {
-    return {Library, *Check1, *Check2,
+    auto box = [this](const QString &port) {
+        return port == ProgramPorts.first() ? Check1 : Check2;
+    };
+    return {Library, [box](const QString &port) { return box(port)->Mark(); },
+            [box](const QString &port, PortMark mark) { box(port)->SetMark(mark); },
             [this](const QString &prompt, const QList<LinkStatus> &tried) {
                 ShowMessage(prompt,
                             OpenFailureDetails(tried, ReadPortsFiles(), Audience::Window));

@@ -2,28 +2,6 @@
 
 #include "link/portlist.h"
 
-namespace {
-
-struct BoxPort
-{
-    const char *settings;
-    const char *failure;
-};
-
-BoxPort PortOf(const PortSelectionView &view, const PortToggle &box)
-{
-    if (&box == &view.Check1)
-        return {"COM4:38400,N,8,1", "COM4 not available"};
-    return {"COM3:38400,N,8,1", "COM3 not available"};
-}
-
-PortToggle &OtherBox(const PortSelectionView &view, const PortToggle &box)
-{
-    return &box == &view.Check1 ? view.Check2 : view.Check1;
-}
-
-} // namespace
-
 PortChoice OpenStartupChoice(SerialLibrary &library, const QString &only)
 {
     PortChoice choice;
@@ -43,25 +21,26 @@ void OpenStartupPort(const PortSelectionView &view)
     const PortChoice choice = OpenStartupChoice(view.Library);
     if (choice.opened == ProgramPorts.first())
         return;
-    // After a fall-back the COM3 box shows it, whether COM3 opened or not.
-    view.Check1.SetState(Qt::Unchecked);
-    view.Check2.SetState(Qt::PartiallyChecked);
+    // After a fall-back COM3 shows it, whether COM3 opened or not.
+    view.Mark(ProgramPorts.first(), PortMark::NotChosen);
+    view.Mark(ProgramPorts.last(), PortMark::FellBack);
     if (choice.opened.isEmpty())
         view.ShowFailure(QStringLiteral("COM Interface Error"), choice.tried);
 }
 
-void SelectPort(const PortSelectionView &view, PortToggle &box)
+void SelectPort(const PortSelectionView &view, const QString &port)
 {
-    // Unchecking, and every state that code sets here, leaves the port alone.
-    if (box.State() != Qt::Checked)
+    // Unchoosing, and every mark that code sets here, leaves the port alone.
+    if (view.MarkOf(port) != PortMark::Chosen)
         return;
-    const BoxPort port = PortOf(view, box);
     view.Library.CLOSECOM();
-    if (view.Library.OPENCOM(port.settings) == 0) {
-        view.ShowFailure(QString::fromLatin1(port.failure), {view.Library.Status()});
-        box.SetState(Qt::Unchecked);
+    const QByteArray settings = (port + QStringLiteral(":38400,N,8,1")).toLatin1();
+    if (view.Library.OPENCOM(settings.constData()) == 0) {
+        view.ShowFailure(QStringLiteral("%1 not available").arg(port), {view.Library.Status()});
+        view.Mark(port, PortMark::NotChosen);
     }
-    OtherBox(view, box).SetState(Qt::Unchecked);
+    view.Mark(port == ProgramPorts.first() ? ProgramPorts.last() : ProgramPorts.first(),
+              PortMark::NotChosen);
 }
 
 void ClosePort(const PortSelectionView &view)

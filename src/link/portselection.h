@@ -4,20 +4,12 @@
 
 #include <QList>
 #include <QString>
-#include <Qt>
 
 #include <functional>
 
-// A port box as port selection sees it: its state (unchecked, checked or
-// indeterminate), read and set. Setting it may run that box's own
-// SelectPort before the call returns, as the window's check boxes do.
-class PortToggle
-{
-public:
-    virtual ~PortToggle() = default;
-    virtual Qt::CheckState State() const = 0;
-    virtual void SetState(Qt::CheckState state) = 0;
-};
+// How the window shows a port: not chosen, chosen, or chosen as the
+// start-up's fall-back (whether or not it opened).
+enum class PortMark { NotChosen, Chosen, FellBack };
 
 // Tells the user that a port did not open: `prompt` is the message box's
 // text, `tried` what the library said of each port that was tried, in order.
@@ -28,8 +20,11 @@ using PortFailureFunction
 struct PortSelectionView
 {
     SerialLibrary &Library;
-    PortToggle &Check1; // COM4
-    PortToggle &Check2; // COM3
+    // How `port` ("COM4" or "COM3") is shown now.
+    std::function<PortMark(const QString &port)> MarkOf;
+    // Shows `port` as `mark`. This may run SelectPort for that port before it
+    // returns, as the window's check boxes do.
+    std::function<void(const QString &port, PortMark mark)> Mark;
     PortFailureFunction ShowFailure;
 };
 
@@ -45,13 +40,15 @@ struct PortChoice
 // 2 stop bits.
 PortChoice OpenStartupChoice(SerialLibrary &library, const QString &only = {});
 
-// Opens COM4 at start-up, else COM3; after a fall-back the COM3 box shows the
-// indeterminate state. Reports "COM Interface Error" when neither opens.
+// Opens COM4 at start-up, else COM3; after a fall-back COM4 is shown not
+// chosen and COM3 as the fall-back. Reports "COM Interface Error" when
+// neither opens.
 void OpenStartupPort(const PortSelectionView &view);
 
-// Runs when `box` (Check1 or Check2) has a new state. Only a box that became
-// checked acts: it reopens its port with 1 stop bit and clears the other box.
-void SelectPort(const PortSelectionView &view, PortToggle &box);
+// Runs when the user has changed how `port` is shown. Only a port that became
+// chosen acts: it is opened again with 1 stop bit, and the other port is shown
+// not chosen.
+void SelectPort(const PortSelectionView &view, const QString &port);
 
 // Closes the port as the window unloads.
 void ClosePort(const PortSelectionView &view);
