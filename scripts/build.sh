@@ -17,5 +17,8 @@ case "$kind" in
         flags+=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=$san" "-DCMAKE_EXE_LINKER_FLAGS=$san") ;;
     *) echo "build.sh: unknown kind $kind" >&2; exit 2 ;;
 esac
+# Where ccache is installed, a tree built before (a fresh clone at the same
+# path, say) is not compiled again.
+if command -v ccache >/dev/null; then flags+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S "$root" -B "$root/build/$kind" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$root/build/$kind"

@@ -7,6 +7,7 @@
 #
 #   scripts/soak.sh [--short N] [--short-plain N] [--endurance N] [--builds "sanitize test"]
 #                   [--loads "quiet loaded"]
+#   scripts/soak.sh --fresh N [--loads "quiet loaded"]
 #
 # --short N: runs of the short suites (serial layer, end to end, faults,
 # command line)
@@ -14,10 +15,15 @@
 # same in the plain build (10); --endurance N: runs of the endurance suite,
 # itself a long run, in each build (2). Logs of failed runs are printed and
 # removed with the rest.
+#
+# --fresh N: instead, N times for each load, clones the repository's
+# committed HEAD afresh and runs ./scripts/test.sh in the clone, as CI and a
+# new contributor do: the first run of a fresh tree is theirs. Each clone goes
+# to the same path, so that ccache, where it is installed, spares the builds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/lib.sh"
-short=30 short_plain=10 endurance=2 builds="sanitize test" loads="quiet loaded"
+short=30 short_plain=10 endurance=2 builds="sanitize test" loads="quiet loaded" fresh=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --short) short="$2"; shift 2 ;;
@@ -25,12 +31,12 @@ while [ $# -gt 0 ]; do
         --endurance) endurance="$2"; shift 2 ;;
         --builds) builds="$2"; shift 2 ;;
         --loads) loads="$2"; shift 2 ;;
-        *) echo "usage: soak.sh [--short N] [--short-plain N] [--endurance N] [--builds \"sanitize test\"] [--loads \"quiet loaded\"]" >&2
+        --fresh) fresh="$2"; shift 2 ;;
+        *) echo "usage: soak.sh [--short N] [--short-plain N] [--endurance N] [--builds \"sanitize test\"] [--loads \"quiet loaded\"] | --fresh N [--loads \"quiet loaded\"]" >&2
            exit 2 ;;
     esac
 done
 "$root/scripts/install-deps.sh"
-for build in $builds; do "$root/scripts/build.sh" "$build" >/dev/null; done
 
 scratch="$(mktemp -d)"
 load_pid=""
@@ -40,6 +46,53 @@ cleanup()
     rm -rf "$scratch"
 }
 trap cleanup EXIT
+
+start_load()
+{
+    stress-ng --cpu 2 --quiet &
+    load_pid=$!
+}
+
+stop_load()
+{
+    kill "$load_pid" 2>/dev/null
+    wait "$load_pid" 2>/dev/null || true
+    load_pid=""
+}
+
+if [ "$fresh" -gt 0 ]; then
+    commit="$(git -C "$root" rev-parse --short HEAD)"
+    results=()
+    failed=0
+    for load in $loads; do
+        [ "$load" = loaded ] && start_load
+        passed=0
+        for round in $(seq "$fresh"); do
+            rm -rf "$scratch/clone"
+            git clone -q "$root" "$scratch/clone"
+            status=0
+            started=$SECONDS
+            (cd "$scratch/clone" && CI=true ./scripts/test.sh </dev/null) >"$scratch/log" 2>&1 || status=$?
+            if [ "$status" -eq 0 ]; then
+                passed=$((passed + 1))
+            else
+                failed=1
+                {
+                    echo "== fresh clone of $commit, $load, round $round: status $status"
+                    grep -E -B2 -A12 '^(FAIL!|QFATAL)|ERROR: |runtime error|\*\*\*Failed|Errors while running' "$scratch/log" | head -80
+                } >&2
+            fi
+            echo "soak: fresh clone of $commit, $load, round $round/$fresh: status $status in $((SECONDS - started)) s; $passed passed so far" >&2
+        done
+        [ "$load" = loaded ] && stop_load
+        results+=("$(printf 'fresh clone of %s, %-7s ./scripts/test.sh %2d of %2d passed' "$commit" "$load" "$passed" "$fresh")")
+    done
+    echo
+    printf '%s\n' "${results[@]}"
+    exit "$failed"
+fi
+
+for build in $builds; do "$root/scripts/build.sh" "$build" >/dev/null; done
 
 export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='qt.qpa.*=false'
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
@@ -57,10 +110,7 @@ soak()
     [ "$runs" -gt 0 ] || return 0
     declare -A passed=()
     for suite in "$@"; do passed[$suite]=0; done
-    if [ "$load" = loaded ]; then
-        stress-ng --cpu 2 --quiet &
-        load_pid=$!
-    fi
+    [ "$load" = loaded ] && start_load
     for round in $(seq "$runs"); do
         for suite in "$@"; do
             status=0
@@ -76,11 +126,7 @@ soak()
         done
         echo "soak: $build $load round $round/$runs done;$(for suite in "$@"; do printf ' %s %d' "$suite" "${passed[$suite]}"; done) passed so far" >&2
     done
-    if [ -n "$load_pid" ]; then
-        kill "$load_pid" 2>/dev/null
-        wait "$load_pid" 2>/dev/null || true
-        load_pid=""
-    fi
+    [ -n "$load_pid" ] && stop_load
     for suite in "$@"; do
         summary+=("$(printf '%-9s %-7s %-16s %3d of %3d passed' "$build" "$load" "$suite" "${passed[$suite]}" "$runs")")
     done
