@@ -362,9 +362,9 @@ void StrayBytes(int runs)
         const char *kind;
         double after;
     };
-    const Row rows[] = {{"stray", 0.0},     {"stray", 0.2},     {"stray", 1.0},
-                        {"stray", 5.0},     {"line end", 0.0},  {"line end", 1.0},
-                        {"line end", 5.0},  {"line end", 20.0}, {"line end", 100.0}};
+    const Row rows[] = {{"stray", 0.0},    {"stray", 0.2},     {"stray", 1.0},
+                        {"stray", 5.0},    {"line end", 0.0},  {"line end", 1.0},
+                        {"line end", 5.0}, {"line end", 20.0}, {"line end", 100.0}};
     for (const Row &row : rows) {
         const bool lineEnd = qstrcmp(row.kind, "line end") == 0;
         const QString after = QString::number(row.after);

@@ -33,8 +33,8 @@ struct Program
     explicit Program(const QString &com4, const QString &com3 = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VANTREL_COM4",
-                                 "VANTREL_COM3"})
+        for (const char *name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VANTREL_COM4", "VANTREL_COM3"})
             env.remove(QString::fromLatin1(name));
         if (!com4.isEmpty()) {
             env.insert(QStringLiteral("VANTREL_COM4"), com4);
@@ -52,8 +52,9 @@ struct Program
     {
         if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
             return false;
-        QFile::setPermissions(Config.path(), QFile::ReadOwner | QFile::WriteOwner
-                                  | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(Config.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                  | QFile::ReadOther | QFile::ExeOther);
         Process.setProgram(QStringLiteral("setpriv"));
         Prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
                   QStringLiteral(VANTREL_PROGRAM)};
@@ -149,8 +150,8 @@ void CommandLineTest::recordsShowWhatTheDeviceSent_data()
 void CommandLineTest::recordsShowWhatTheDeviceSent()
 {
     QFETCH(QString, format);
-    SimDevice device({QStringLiteral("--pattern"), QStringLiteral("noise:5"),
-                      QStringLiteral("--line-time")});
+    SimDevice device(
+        {QStringLiteral("--pattern"), QStringLiteral("noise:5"), QStringLiteral("--line-time")});
     QVERIFY(device.IsUp());
     Program program(device.LinkPath());
     // Two runs of well under a second each, 500 ms apart.
@@ -213,14 +214,14 @@ void CommandLineTest::failuresHaveTheirStatus_data()
     QTest::addColumn<int>("designedMs");  // how long it takes by design
     // Ten unanswered exchanges of 200 ms and nine quiet times of 105 ms.
     const int silent = 10 * 200 + 9 * 105;
-    QTest::newRow("silent device") << QStringList{"--silent"} << QStringList{} << 4
-                                   << "No answer from the device" << silent;
+    QTest::newRow("silent device")
+        << QStringList{"--silent"} << QStringList{} << 4 << "No answer from the device" << silent;
     QTest::newRow("device reads 0 V")
         << QStringList{"--zeros"} << QStringList{} << 5 << "The device reads 0 V" << 200;
     QTest::newRow("no port") << QStringList{} << QStringList{"--port", "COM3"} << 3
                              << "COM3 not available" << 0;
-    QTest::newRow("neither port")
-        << QStringList{} << QStringList{} << 3 << "COM Interface Error" << 0;
+    QTest::newRow("neither port") << QStringList{} << QStringList{} << 3 << "COM Interface Error"
+                                  << 0;
     QTest::newRow("usage") << QStringList{} << QStringList{"--runs", "many"} << 2
                            << "--runs takes a number" << 0;
 }
@@ -301,9 +302,10 @@ void CommandLineTest::listsThePortsPresent()
         QVERIFY2(program.OutLines().contains(info.systemLocation()), qPrintable(program.Out));
     // A pseudo-terminal is no serial port the system reports: COM4 is said to
     // lead elsewhere.
-    QVERIFY2(program.Out.contains(
-                 QStringLiteral("COM4 leads to %1, which is not among them.").arg(device.LinkPath())),
-             qPrintable(program.Out));
+    QVERIFY2(
+        program.Out.contains(
+            QStringLiteral("COM4 leads to %1, which is not among them.").arg(device.LinkPath())),
+        qPrintable(program.Out));
 }
 
 void CommandLineTest::portsFileLeadsAPortToItsDevice_data()
@@ -329,8 +331,8 @@ void CommandLineTest::portsFileLeadsAPortToItsDevice()
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     const QByteArray text = "# COM4 is the simulated device\n"
-        + QByteArray(malformed ? "COM4 /dev/ttyUSB0\n" : "") + "COM4 = "
-        + device.LinkPath().toLocal8Bit() + "\n";
+        + QByteArray(malformed ? "COM4 /dev/ttyUSB0\n" : "")
+        + "COM4 = " + device.LinkPath().toLocal8Bit() + "\n";
     file.write(text);
     file.close();
     const QDateTime written = QFileInfo(path).lastModified();
@@ -447,7 +449,8 @@ void CommandLineTest::portsFilesAreUntrusted_data()
     QTest::addColumn<QString>("says");
     const QByteArray huge = "COM4 " + QByteArray(1000000, 'x') + "\n";
     QTest::newRow("a FIFO") << "fifo" << QByteArray() << "is not a regular file (it is a FIFO)";
-    QTest::newRow("a folder") << "folder" << QByteArray() << "is not a regular file (it is a folder)";
+    QTest::newRow("a folder") << "folder" << QByteArray()
+                              << "is not a regular file (it is a folder)";
     QTest::newRow("unreadable") << "unreadable" << QByteArray("COM4=/dev/ttyS0\n")
                                 << "could not be read: Permission denied";
     QTest::newRow("a megabyte line") << "file" << huge << "(1000005 characters in all)";
@@ -519,8 +522,8 @@ void CommandLineTest::optionsAreStrict_data()
     QTest::newRow("--runs alone") << QStringList{"--runs", "2"} << "go with --measure";
     QTest::newRow("a window's option with --measure")
         << QStringList{"--measure", "-platform", "offscreen"} << "-platform is for the window";
-    QTest::newRow("a number that is not") << QStringList{"--measure", "--runs", "many"}
-                                          << "--runs takes a number";
+    QTest::newRow("a number that is not")
+        << QStringList{"--measure", "--runs", "many"} << "--runs takes a number";
 }
 
 void CommandLineTest::optionsAreStrict()
@@ -566,8 +569,9 @@ void CommandLineTest::heldDeviceNamesItsHolder()
     QVERIFY(program.Run({"--measure", "--port", "COM4"}, 5000));
     QCOMPARE(program.Process.exitCode(), 3);
     const QString pid = QStringLiteral("pid %1").arg(holder.Process.processId());
-    QVERIFY2(program.Err.contains(QStringLiteral("another program is using this port: %1").arg(pid)),
-             qPrintable(program.Err));
+    QVERIFY2(
+        program.Err.contains(QStringLiteral("another program is using this port: %1").arg(pid)),
+        qPrintable(program.Err));
     QVERIFY2(program.Err.contains(QLatin1String("run the command again")), qPrintable(program.Err));
     holder.Process.terminate();
     QVERIFY(holder.Process.waitForFinished(5000));

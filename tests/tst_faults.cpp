@@ -124,8 +124,7 @@ void FaultTest::faults_data()
     // late) makes an answer short: the length is learned again; past
     // 250 ms it may be taken as a reading, and is excused by its time.
     QTest::newRow("value and line end 5 to 40 ms late")
-        << "" << (lineEnd + QStringList{"--suffix-delay", "5:40"}) << 3 << "" << 32 * 41 << 0
-        << 0;
+        << "" << (lineEnd + QStringList{"--suffix-delay", "5:40"}) << 3 << "" << 32 * 41 << 0 << 0;
     QTest::newRow("value and line end 0 to 100 ms late")
         << "" << (lineEnd + QStringList{"--suffix-delay", "0:100"}) << 2 << "" << 32 * 101 << 0
         << 0;
@@ -133,8 +132,8 @@ void FaultTest::faults_data()
         << "" << (lineEnd + QStringList{"--suffix-from", "40"}) << 3 << "" << 50 + relearn << 0
         << 40;
     QTest::newRow("line end until the 40th answer")
-        << "" << (lineEnd + QStringList{"--suffix-until", "40"}) << 3 << ""
-        << 50 + Wait + relearn << 0 << 0;
+        << "" << (lineEnd + QStringList{"--suffix-until", "40"}) << 3 << "" << 50 + Wait + relearn
+        << 0 << 0;
     QTest::newRow("zeros only") << "" << QStringList{"--zeros"} << 1 << "The device reads 0 V" << 50
                                 << 0 << 0;
     for (int at : {0, 10, 31})
@@ -226,10 +225,10 @@ void FaultTest::faults()
                     stretchFrom = taken[i].sentAt;
                 longestMs = std::max(longestMs, (taken[i].readAt - stretchFrom) / 1'000'000);
             }
-            QVERIFY2(longestMs <= HangBound(designedMs + (portOpened ? Wait : 0)),
-                     qPrintable(QStringLiteral("run %1 held the window %2 ms")
-                                    .arg(run + 1)
-                                    .arg(longestMs)));
+            QVERIFY2(
+                longestMs <= HangBound(designedMs + (portOpened ? Wait : 0)),
+                qPrintable(
+                    QStringLiteral("run %1 held the window %2 ms").arg(run + 1).arg(longestMs)));
         }
         bool lastRunOutside = false;
         for (qsizetype i = runFrom[runs - 1]; i < runFrom[runs]; ++i)

@@ -107,8 +107,7 @@ void LineSettingsTest::mapsPortNames_data()
     QTest::newRow("COM4 in the file") << "COM4" << QByteArray() << file << "/dev/ttyUSB1";
     QTest::newRow("COM3 not in the file") << "COM3" << QByteArray() << file << "/dev/ttyS2";
 #endif
-    QTest::newRow("COM4 mapped") << "COM4" << QByteArray("/dev/ttyUSB0") << file
-                                 << "/dev/ttyUSB0";
+    QTest::newRow("COM4 mapped") << "COM4" << QByteArray("/dev/ttyUSB0") << file << "/dev/ttyUSB0";
     QTest::newRow("COM3 mapped") << "COM3" << QByteArray("/tmp/sim/device") << QByteArray()
                                  << "/tmp/sim/device";
 }

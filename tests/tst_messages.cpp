@@ -70,7 +70,8 @@ void MessagesTest::openFailuresSayWhyAndWhatToDo()
         QVERIFY2(text.contains(part),
                  qPrintable(QStringLiteral("\"%1\" lacks \"%2\"").arg(text, part)));
     // Joining a group is advised only for the group that may use the device.
-    QCOMPARE(text.contains(QLatin1String("adduser")), problem == int(LinkProblem::PermissionDenied));
+    QCOMPARE(text.contains(QLatin1String("adduser")),
+             problem == int(LinkProblem::PermissionDenied));
 }
 
 void MessagesTest::commandLineSpeaksOfCommands()
@@ -94,8 +95,9 @@ void MessagesTest::adviceFitsThePortsFile_data()
     QTest::newRow("absent") << 0 << QStringList{"add the line COM4=", "make the file"} << "";
     QTest::newRow("read") << 1 << QStringList{"add the line COM4="} << "make the file";
     QTest::newRow("a FIFO in its place")
-        << 2 << QStringList{"make /home/u/.config/vantrel/ports.conf a file that you can read",
-                            "is not a regular file (it is a FIFO)"}
+        << 2
+        << QStringList{"make /home/u/.config/vantrel/ports.conf a file that you can read",
+                       "is not a regular file (it is a FIFO)"}
         << "add the line";
 }
 
@@ -109,10 +111,11 @@ void MessagesTest::adviceFitsThePortsFile()
     if (state == 2)
         file.problems.append(
             {PortsFileProblem::Kind::NotRegular, path, 0, {}, 0, QStringLiteral("a FIFO")});
-    const QString text = OpenFailureDetails(
-        {{QStringLiteral("COM4:38400,N,8,2"), QStringLiteral("/dev/ttyS3"), LinkProblem::NoDevice,
-          {}}},
-        PortsConfig{{file}}, Audience::CommandLine);
+    const QString text = OpenFailureDetails({{QStringLiteral("COM4:38400,N,8,2"),
+                                              QStringLiteral("/dev/ttyS3"),
+                                              LinkProblem::NoDevice,
+                                              {}}},
+                                            PortsConfig{{file}}, Audience::CommandLine);
     for (const QString &part : says)
         QVERIFY2(text.contains(part), qPrintable(text));
     if (!never.isEmpty())
@@ -123,12 +126,16 @@ void MessagesTest::untrustedTextIsQuotedShortAndEscaped_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << "COM4=/dev/ttyUSB0" << "\"COM4=/dev/ttyUSB0\"";
-    QTest::newRow("terminal escape")
-        << "COM4=\x1b[31mred\x1b[0m" << "\"COM4=\\x1b[31mred\\x1b[0m\"";
-    QTest::newRow("tab, CR, DEL, C1") << "a\tb\rc\x7f\u0085" << "\"a\\tb\\rc\\x7f\\x85\"";
-    QTest::newRow("right-to-left override") << "ab\u202Ecd" << "\"ab\\u202ecd\"";
-    QTest::newRow("non-ASCII stays") << "/dev/caf\u00e9" << "\"/dev/caf\u00e9\"";
+    QTest::newRow("plain") << "COM4=/dev/ttyUSB0"
+                           << "\"COM4=/dev/ttyUSB0\"";
+    QTest::newRow("terminal escape") << "COM4=\x1b[31mred\x1b[0m"
+                                     << "\"COM4=\\x1b[31mred\\x1b[0m\"";
+    QTest::newRow("tab, CR, DEL, C1") << "a\tb\rc\x7f\u0085"
+                                      << "\"a\\tb\\rc\\x7f\\x85\"";
+    QTest::newRow("right-to-left override") << "ab\u202Ecd"
+                                            << "\"ab\\u202ecd\"";
+    QTest::newRow("non-ASCII stays") << "/dev/caf\u00e9"
+                                     << "\"/dev/caf\u00e9\"";
     const QString long_(1000000, QLatin1Char('x'));
     QTest::newRow("a megabyte")
         << long_
@@ -175,12 +182,10 @@ void MessagesTest::giveUpNamesThePortAndWhatToCheck()
     QFETCH(QString, prompt);
     QFETCH(QString, check);
     QCOMPARE(GiveUpPrompt(GiveUpReason(reason)), prompt);
-    const QString text = GiveUpDetails(GiveUpReason(reason),
-                                       {QStringLiteral("COM3:38400,N,8,1"),
-                                        QStringLiteral("/dev/ttyUSB0"),
-                                        LinkProblem::None,
-                                        {}},
-                                       Audience::Window);
+    const QString text = GiveUpDetails(
+        GiveUpReason(reason),
+        {QStringLiteral("COM3:38400,N,8,1"), QStringLiteral("/dev/ttyUSB0"), LinkProblem::None, {}},
+        Audience::Window);
     for (const char *part :
          {"COM3 (/dev/ttyUSB0)", "38400 baud, no parity, 8 data bits, 1 stop bit."})
         QVERIFY2(text.contains(QLatin1String(part)), qPrintable(text));

@@ -1,8 +1,8 @@
 // The plot, checked by its pixels. Expectations come from the picture
 // itself (lines found by scanning, bars counted), not from the plot's own
 // mapping of units to pixels.
-#include "measure/plot.h"
 #include "app/plotsurface.h"
+#include "measure/plot.h"
 
 #include <QTest>
 

@@ -32,7 +32,8 @@ void PortsFileTest::parsesWhatAUserWrites_data()
         << QByteArray("  COM4 =\t/dev/ttyUSB0  \n\tCOM3\t= /dev/ttyS1\n")
         << QStringList{"COM4=/dev/ttyUSB0@1", "COM3=/dev/ttyS1@2"} << QStringList{};
     QTest::newRow("byte order mark and CR LF")
-        << QByteArray("\xEF\xBB\xBF" "COM4=/dev/ttyUSB0\r\nCOM3=/dev/ttyS1\r\n")
+        << QByteArray("\xEF\xBB\xBF"
+                      "COM4=/dev/ttyUSB0\r\nCOM3=/dev/ttyS1\r\n")
         << QStringList{"COM4=/dev/ttyUSB0@1", "COM3=/dev/ttyS1@2"} << QStringList{};
     QTest::newRow("comments, whole lines and trailing")
         << QByteArray("# adapters\n   # indented\nCOM4=/dev/ttyS0  # my adapter\n"
@@ -55,8 +56,7 @@ void PortsFileTest::parsesWhatAUserWrites_data()
         << QStringList{k(1, Kind::NotText), k(2, Kind::NotText), k(3, Kind::NotText)};
     QTest::newRow("invalid UTF-8, and valid non-ASCII")
         << QByteArray("COM4=/dev/\xff\xfe\nCOM3=/dev/caf\xC3\xA9\n")
-        << QStringList{QStringLiteral("COM3=/dev/caf\u00e9@2")}
-        << QStringList{k(1, Kind::NotText)};
+        << QStringList{QStringLiteral("COM3=/dev/caf\u00e9@2")} << QStringList{k(1, Kind::NotText)};
     const QByteArray longLine = "COM4=/dev/" + QByteArray(1 << 20, 'x');
     QTest::newRow("a megabyte line")
         << QByteArray(longLine + "\nCOM3 " + QByteArray(1 << 20, 'y') + "\n")

@@ -1,7 +1,7 @@
 // The window: layout, texts, fonts, focus and the routing of its events.
+#include "app/plotsurface.h"
 #include "app/portbox.h"
 #include "app/vantrel.h"
-#include "app/plotsurface.h"
 #include "measure/volts.h"
 #include "support/windowfixture.h"
 
@@ -407,8 +407,8 @@ void WindowTest::copyPutsTheLastCompleteRunOnTheClipboard()
         const QStringList header = rows[0].split(QLatin1Char('\t'));
         const QStringList cells = rows[1].split(QLatin1Char('\t'));
         QCOMPARE(header.size(), 1 + 24 + 1);
-        QVERIFY(QDateTime::fromString(cells.value(0), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                    .isValid());
+        QVERIFY(
+            QDateTime::fromString(cells.value(0), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
         QCOMPARE(cells.mid(1), asShown);
     }
 }

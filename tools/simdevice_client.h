@@ -41,7 +41,7 @@ public:
     struct Exchange
     {
         qint64 requestAt = 0;
-        qint64 answerAt = -1; // -1: never answered
+        qint64 answerAt = -1;   // -1: never answered
         qint64 lastByteAt = -1; // when its last byte (a line end, say) left
         int value = -1;
     };

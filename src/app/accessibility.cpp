@@ -1,7 +1,7 @@
 #include "app/accessibility.h"
 
-#include "app/readoutlabel.h"
 #include "app/plotsurface.h"
+#include "app/readoutlabel.h"
 
 #include <QAccessibleWidget>
 #include <QLocale>
@@ -21,10 +21,10 @@ public:
     {
         switch (t) {
             case QAccessible::Name:
-                return QStringLiteral("%1: %2").arg(
-                    Number == ReadoutLabelNumber ? QStringLiteral("Mean")
-                                                 : QStringLiteral("Reading %1").arg(Number),
-                    Value());
+                return QStringLiteral("%1: %2").arg(Number == ReadoutLabelNumber
+                                                        ? QStringLiteral("Mean")
+                                                        : QStringLiteral("Reading %1").arg(Number),
+                                                    Value());
             case QAccessible::Value: return Value();
             case QAccessible::Description:
                 return Number == ReadoutLabelNumber

@@ -12,17 +12,21 @@ namespace {
 
 // Qt's own options, which the window's application takes: declared so that
 // they parse as Qt parses them ("-platform offscreen"), hidden from the help.
-const char *const QtOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-    "geometry", "qwindowtitle", "title", "qwindowicon", "icon", "display", "style",
-    "stylesheet", "session", "qmljsdebugger"};
-const char *const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync",
-                               "testability"};
+const char *const QtOptionsWithValue[] = {"platform",        "platformpluginpath",
+                                          "platformtheme",   "plugin",
+                                          "qwindowgeometry", "geometry",
+                                          "qwindowtitle",    "title",
+                                          "qwindowicon",     "icon",
+                                          "display",         "style",
+                                          "stylesheet",      "session",
+                                          "qmljsdebugger"};
+const char *const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
 
 const char Usage[] = "usage: vantrel [--measure [--runs N] [--port COM4|COM3] "
                      "[--format csv|json|text]] | --list-ports | --help | --version";
 
-const char Description[] = R"(Reads a measuring device on a serial port (COM4, else COM3) and shows its
+const char Description[]
+    = R"(Reads a measuring device on a serial port (COM4, else COM3) and shows its
 readings in volts in a window. With --measure it performs measurement runs
 with no window and no display, and writes each run's 24 readings in volts and
 their mean to standard output as the run ends; messages go to standard error.
@@ -88,8 +92,8 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     for (const char *name : QtFlags)
         addQtOption(name, QString());
     // Read before there is an application, whose name the text would use.
-    command.text = parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                             QStringLiteral("vantrel"));
+    command.text
+        = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("vantrel"));
 
     auto usage = [&command](const QString &why) {
         command.mode = CommandLine::Mode::UsageError;
@@ -119,9 +123,10 @@ CommandLine ReadCommandLine(const QStringList &arguments)
         return usage(QStringLiteral("--list-ports and --measure go alone"));
     for (const QString &name : parser.optionNames())
         if (qtOptions.contains(name))
-            return usage(QStringLiteral("-%1 is for the window; %2 uses no window system")
-                             .arg(name, measuring ? QStringLiteral("--measure")
-                                                  : QStringLiteral("--list-ports")));
+            return usage(
+                QStringLiteral("-%1 is for the window; %2 uses no window system")
+                    .arg(name,
+                         measuring ? QStringLiteral("--measure") : QStringLiteral("--list-ports")));
     if (listing) {
         if (parser.isSet(runs) || parser.isSet(port) || parser.isSet(format))
             return usage(QStringLiteral("--runs, --port and --format go with --measure"));

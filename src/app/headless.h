@@ -14,8 +14,8 @@ class SerialLibrary;
 
 struct HeadlessOptions
 {
-    int runs = 1;   // 0: until interrupted
-    QString port;   // "COM4" or "COM3" alone; empty: COM4, else COM3
+    int runs = 1; // 0: until interrupted
+    QString port; // "COM4" or "COM3" alone; empty: COM4, else COM3
     RecordFormat format = RecordFormat::Csv;
 };
 

@@ -65,7 +65,9 @@ QString HowToPointAt(const QString &port, const QList<PortListing> &present,
 class PortsPresent
 {
 public:
-    explicit PortsPresent(const PortsConfig &config) : Config(config) {}
+    explicit PortsPresent(const PortsConfig &config)
+        : Config(config)
+    {}
 
     const QList<PortListing> &operator()()
     {
@@ -179,16 +181,15 @@ QString PortsFileAdvice(const QString &port, const QList<PortListing> &present,
     for (const PortListing &listed : present)
         if (!listed.ports.contains(port)) // already leads there
             lines << QStringLiteral("%1=%2").arg(
-            port, Printable(listed.stableName.isEmpty() ? listed.device : listed.stableName));
+                port, Printable(listed.stableName.isEmpty() ? listed.device : listed.stableName));
     if (lines.isEmpty())
         lines << QStringLiteral("%1=/dev/serial/by-id/usb-...").arg(port);
     const QString line = lines.size() == 1
         ? QStringLiteral("the line %1").arg(lines.first())
         : QStringLiteral("one of the lines %1").arg(lines.join(QStringLiteral(", ")));
     const PortsFile file = config.files.value(0, PortsFile{PortsFiles().value(0), false, {}, {}});
-    const bool usable = std::none_of(
-        file.problems.cbegin(), file.problems.cend(),
-        [](const PortsFileProblem &p) { return p.line == 0; });
+    const bool usable = std::none_of(file.problems.cbegin(), file.problems.cend(),
+                                     [](const PortsFileProblem &p) { return p.line == 0; });
     QString where;
     if (!file.present)
         where = QStringLiteral("add %1 to %2 (make the file; the program only reads it)")

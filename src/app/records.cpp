@@ -45,8 +45,7 @@ QString FormatRecord(const RunRecord &record, RecordFormat format)
     const QString mean = FormatVolts(MeanVolts(record.average), plain);
     switch (format) {
         case RecordFormat::Csv: {
-            QStringList fields{IsoTime(record.end), CsvField(record.port),
-                               CsvField(record.device)};
+            QStringList fields{IsoTime(record.end), CsvField(record.port), CsvField(record.device)};
             for (std::int16_t reading : record.readings)
                 fields << ToVolts(reading, plain);
             fields << mean;
@@ -75,9 +74,8 @@ QString FormatRecord(const RunRecord &record, RecordFormat format)
                                     record.port, record.device);
             for (int row = 0; row < Rows; ++row) {
                 for (int column = 0; column < 4; ++column)
-                    text += QStringLiteral("%1 V")
-                                .arg(ToVolts(record.readings[std::size_t(column * Rows + row)]),
-                                     9);
+                    text += QStringLiteral("%1 V").arg(
+                        ToVolts(record.readings[std::size_t(column * Rows + row)]), 9);
                 text += QLatin1Char('\n');
             }
             return text

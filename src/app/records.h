@@ -14,11 +14,11 @@
 
 struct RunRecord
 {
-    QDateTime end;  // when the run ended
-    QString port;   // "COM4" or "COM3"
-    QString device; // the device behind it, e.g. "/dev/ttyS3"
+    QDateTime end;                                   // when the run ended
+    QString port;                                    // "COM4" or "COM3"
+    QString device;                                  // the device behind it, e.g. "/dev/ttyS3"
     std::array<std::int16_t, TableCells> readings{}; // Label1 .. Label24's
-    float average = 0; // the run's Average, as the readout shows it
+    float average = 0;                               // the run's Average, as the readout shows it
 };
 
 enum class RecordFormat {

@@ -2,8 +2,8 @@
 
 #include "app/accessibility.h"
 #include "app/messages.h"
-#include "app/portbox.h"
 #include "app/plotsurface.h"
+#include "app/portbox.h"
 #include "app/readoutlabel.h"
 #include "app/runonscreen.h"
 #include "link/portlist.h"
@@ -11,8 +11,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -167,14 +167,12 @@ QLabel *Vantrel::Label(int number) const
 
 PortSelectionView Vantrel::Ports()
 {
-    auto box = [this](const QString &port) {
-        return port == ProgramPorts.first() ? Check1 : Check2;
-    };
+    auto box
+        = [this](const QString &port) { return port == ProgramPorts.first() ? Check1 : Check2; };
     return {Library, [box](const QString &port) { return box(port)->Mark(); },
             [box](const QString &port, PortMark mark) { box(port)->SetMark(mark); },
             [this](const QString &prompt, const QList<LinkStatus> &tried) {
-                ShowMessage(prompt,
-                            OpenFailureDetails(tried, ReadPortsFiles(), Audience::Window));
+                ShowMessage(prompt, OpenFailureDetails(tried, ReadPortsFiles(), Audience::Window));
             }};
 }
 
@@ -232,9 +230,9 @@ void Vantrel::StartRun()
         GiveUp(*gaveUp);
     } else {
         const LinkStatus link = Library.Status();
-        LastRun = RunRecord{QDateTime::currentDateTime(),
-                            link.settings.section(QLatin1Char(':'), 0, 0), link.device,
-                            TableReadings(Samples), Average};
+        LastRun
+            = RunRecord{QDateTime::currentDateTime(), link.settings.section(QLatin1Char(':'), 0, 0),
+                        link.device, TableReadings(Samples), Average};
     }
     const bool oneToFollow = Runs == RunState::RunningWithOneToFollow;
     Runs = RunState::Idle;

@@ -21,8 +21,8 @@
 // tests can stand in for each.
 
 #include "app/messagebox.h"
-#include "app/records.h"
 #include "app/readoutlabel.h"
+#include "app/records.h"
 #include "link/portselection.h"
 #include "link/seriallibrary.h"
 #include "measure/measurement.h"

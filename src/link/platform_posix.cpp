@@ -9,8 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -240,8 +240,9 @@ OpenProblem ExplainOpenFailure(const QString &named, QSerialPort::SerialPortErro
         constexpr mode_t GroupReadWrite = S_IRGRP | S_IWGRP;
         if (target.st_gid != 0 && (target.st_mode & GroupReadWrite) == GroupReadWrite) {
             const group *owners = ::getgrgid(target.st_gid);
-            return {LinkProblem::PermissionDenied, owners ? QString::fromLocal8Bit(owners->gr_name)
-                                                          : QString::number(target.st_gid)};
+            return {LinkProblem::PermissionDenied,
+                    owners ? QString::fromLocal8Bit(owners->gr_name)
+                           : QString::number(target.st_gid)};
         }
         const passwd *owner = ::getpwuid(target.st_uid);
         return {LinkProblem::OwnerOnly,
@@ -256,7 +257,8 @@ QString StableNameOf(const QString &device)
 {
     const QString canonical = QFileInfo(SystemLocationOf(device)).canonicalFilePath();
     const QDir byId(QStringLiteral("/dev/serial/by-id"));
-    for (const QFileInfo &link : byId.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+    for (const QFileInfo &link :
+         byId.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
         if (!canonical.isEmpty() && link.canonicalFilePath() == canonical)
             return link.absoluteFilePath();
     return {};
@@ -289,11 +291,11 @@ SettingsFile ReadSettingsFile(const QString &path, qint64 limit)
                                                    : failed(SettingsFile::State::Unreadable, errno);
     auto notRegular = [&file](mode_t mode) {
         file.state = SettingsFile::State::NotRegular;
-        file.reason = S_ISFIFO(mode) ? QStringLiteral("a FIFO")
-            : S_ISDIR(mode)          ? QStringLiteral("a folder")
+        file.reason = S_ISFIFO(mode)         ? QStringLiteral("a FIFO")
+            : S_ISDIR(mode)                  ? QStringLiteral("a folder")
             : S_ISCHR(mode) || S_ISBLK(mode) ? QStringLiteral("a device")
-            : S_ISSOCK(mode)         ? QStringLiteral("a socket")
-                                     : QStringLiteral("not a file");
+            : S_ISSOCK(mode)                 ? QStringLiteral("a socket")
+                                             : QStringLiteral("not a file");
         return file;
     };
     if (!S_ISREG(info.st_mode))

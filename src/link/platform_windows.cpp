@@ -115,8 +115,8 @@ SettingsFile ReadSettingsFile(const QString &path, qint64 limit)
         return file;
     }
     file.bytes = read.read(limit + 1);
-    file.state = file.bytes.size() > limit ? SettingsFile::State::TooLarge
-                                           : SettingsFile::State::Read;
+    file.state
+        = file.bytes.size() > limit ? SettingsFile::State::TooLarge : SettingsFile::State::Read;
     if (file.state == SettingsFile::State::TooLarge)
         file.bytes.clear();
     return file;

@@ -33,8 +33,7 @@ PortsFile ParsePortsFile(const QString &path, const QByteArray &bytes)
     PortsFile read;
     read.path = path;
     read.present = true;
-    static const QRegularExpression entry(
-        QStringLiteral("^(COM[1-9][0-9]*)[ \\t]*=[ \\t]*(.*)$"));
+    static const QRegularExpression entry(QStringLiteral("^(COM[1-9][0-9]*)[ \\t]*=[ \\t]*(.*)$"));
     QByteArrayView rest(bytes);
     if (rest.startsWith("\xEF\xBB\xBF"))
         rest = rest.sliced(3);
@@ -76,8 +75,12 @@ PortsFile ParsePortsFile(const QString &path, const QByteArray &bytes)
                                   [&port](const PortsFileEntry &e) { return e.port == port; });
         if (given != read.entries.end()) {
             // The earlier line is named, the later one counts.
-            read.problems.append({PortsFileProblem::Kind::GivenTwice, path, given->line,
-                                  textOf.value(port), number, {}});
+            read.problems.append({PortsFileProblem::Kind::GivenTwice,
+                                  path,
+                                  given->line,
+                                  textOf.value(port),
+                                  number,
+                                  {}});
             given->device = device;
             given->line = number;
         } else {
@@ -85,8 +88,9 @@ PortsFile ParsePortsFile(const QString &path, const QByteArray &bytes)
         }
         textOf.insert(port, raw.toByteArray());
     }
-    std::stable_sort(read.problems.begin(), read.problems.end(),
-              [](const PortsFileProblem &a, const PortsFileProblem &b) { return a.line < b.line; });
+    std::stable_sort(
+        read.problems.begin(), read.problems.end(),
+        [](const PortsFileProblem &a, const PortsFileProblem &b) { return a.line < b.line; });
     return read;
 }
 
@@ -117,9 +121,13 @@ PortsConfig ReadPortsFiles()
         switch (file.state) {
             case SettingsFile::State::Read: read = ParsePortsFile(path, file.bytes); break;
             case SettingsFile::State::Absent: break;
-            case SettingsFile::State::NotRegular: problem(PortsFileProblem::Kind::NotRegular); break;
+            case SettingsFile::State::NotRegular:
+                problem(PortsFileProblem::Kind::NotRegular);
+                break;
             case SettingsFile::State::TooLarge: problem(PortsFileProblem::Kind::TooLarge); break;
-            case SettingsFile::State::Unreadable: problem(PortsFileProblem::Kind::Unreadable); break;
+            case SettingsFile::State::Unreadable:
+                problem(PortsFileProblem::Kind::Unreadable);
+                break;
         }
         config.files << read;
     }

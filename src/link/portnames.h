@@ -50,7 +50,7 @@ struct PortsFileEntry
 struct PortsFile
 {
     QString path;
-    bool present = false; // something is there, even when it could not be used
+    bool present = false;          // something is there, even when it could not be used
     QList<PortsFileEntry> entries; // one per port: the line that counts
     QList<PortsFileProblem> problems;
 };
