@@ -49,6 +49,7 @@ private slots:
     void failedOpensSayWhy_data();
     void failedOpensSayWhy();
     void hangUpMidUseEndsAtOnce();
+    void failedReopenKeepsItsReason();
     void slowRoutinesKeepTheirBounds_data();
     void slowRoutinesKeepTheirBounds();
     void noPortOpenReturnsAtOnce();
@@ -282,6 +283,30 @@ void SerialLayerTest::hangUpMidUseEndsAtOnce()
     QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
     QCOMPARE(library.Status().device, device.LinkPath());
     QCOMPARE(device.WaitFor(QStringLiteral("hangup"), 1), 1);
+}
+
+void SerialLayerTest::failedReopenKeepsItsReason()
+{
+    // The port is opened through a link of the user's; the device goes away
+    // and the link is left leading nowhere, as when an adapter is unplugged.
+    SimDevice device({QStringLiteral("--hangup-after"), QStringLiteral("1")});
+    QVERIFY(device.IsUp());
+    QTemporaryDir folder;
+    const QString link = folder.filePath(QStringLiteral("adapter"));
+    QVERIFY(QFile::link(device.PtyPath(), link));
+    qputenv("VANTREL_COM4", QFile::encodeName(link));
+    QtSerialLibrary library;
+    QCOMPARE(library.OPENCOM("COM4:38400,N,8,2"), 1);
+    QCOMPARE(Exchange(library), 128);
+    QCOMPARE(Exchange(library), -1); // the hang-up
+    const QString gone = folder.filePath(QStringLiteral("unplugged"));
+    QVERIFY(QFile::remove(link) && QFile::link(gone, link));
+    QCOMPARE(Exchange(library), -1); // tries to open it again, and cannot
+    const LinkStatus status = library.Status();
+    QCOMPARE(status.problem, LinkProblem::DanglingLink);
+    QCOMPARE(status.detail, gone);
+    QCOMPARE(status.device, link);
+    qunsetenv("VANTREL_COM4");
 }
 
 void SerialLayerTest::slowRoutinesKeepTheirBounds_data()
