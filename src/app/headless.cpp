@@ -108,8 +108,7 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
                  QStringLiteral("Writing to standard output failed: %1. Runs written before: "
                                 "%2; the port is closed. Make room where the output goes, or "
                                 "send it elsewhere, and run the command again.")
-                     .arg(reason)
-                     .arg(done));
+                     .arg(reason, QString::number(done)));
             status = OutputFailed;
             break;
         }

@@ -206,7 +206,10 @@ QString PortsFileAdvice(const QString &port, const QList<PortListing> &present,
 QString PortsFileProblemText(const PortsFileProblem &problem)
 {
     using Kind = PortsFileProblem::Kind;
+    // One arg() call each: a path may hold "%1" of its own.
     const QString file = Printable(problem.file);
+    const QString line = QStringLiteral("%1, line %2: %3")
+                             .arg(file, QString::number(problem.line), Quoted(problem.text));
     switch (problem.kind) {
         case Kind::NotRegular:
             return QStringLiteral("%1 is not a regular file (it is %2); it was not read.")
@@ -216,26 +219,14 @@ QString PortsFileProblemText(const PortsFileProblem &problem)
         case Kind::TooLarge:
             return QStringLiteral("%1 is larger than %2 KiB, more than a ports file holds; it "
                                   "was not read.")
-                .arg(file)
-                .arg(PortsFileLimit / 1024);
-        case Kind::NotUnderstood:
-            return QStringLiteral("%1, line %2: %3 is not of the form COMn=DEVICE.")
-                .arg(file)
-                .arg(problem.line)
-                .arg(Quoted(problem.text));
+                .arg(file, QString::number(PortsFileLimit / 1024));
+        case Kind::NotUnderstood: return line + QStringLiteral(" is not of the form COMn=DEVICE.");
         case Kind::NotText:
-            return QStringLiteral("%1, line %2: %3 holds control characters or is not UTF-8 "
-                                  "text.")
-                .arg(file)
-                .arg(problem.line)
-                .arg(Quoted(problem.text));
+            return line + QStringLiteral(" holds control characters or is not UTF-8 text.");
         case Kind::GivenTwice:
-            return QStringLiteral("%1, line %2: %3 names a port that line %4 names again; "
-                                  "line %4 counts.")
-                .arg(file)
-                .arg(problem.line)
-                .arg(Quoted(problem.text))
-                .arg(problem.other);
+            return line
+                + QStringLiteral(" names a port that line %1 names again; line %1 counts.")
+                      .arg(problem.other);
     }
     return file;
 }
