@@ -12,15 +12,11 @@ namespace {
 
 // Qt's own options, which the window's application takes: declared so that
 // they parse as Qt parses them ("-platform offscreen"), hidden from the help.
-const char *const QtOptionsWithValue[] = {"platform",        "platformpluginpath",
-                                          "platformtheme",   "plugin",
-                                          "qwindowgeometry", "geometry",
-                                          "qwindowtitle",    "title",
-                                          "qwindowicon",     "icon",
-                                          "display",         "style",
-                                          "stylesheet",      "session",
-                                          "qmljsdebugger"};
-const char *const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+const char QtOptionsWithValue[] = "platform platformpluginpath platformtheme plugin "
+                                  "qwindowgeometry geometry qwindowtitle title qwindowicon icon "
+                                  "display name visual ncols im inputstyle style stylesheet "
+                                  "session qmljsdebugger";
+const char QtFlags[] = "reverse widgetcount nograb dograb sync cmap testability";
 
 const char Usage[] = "usage: vantrel [--measure [--runs N] [--port COM4|COM3] "
                      "[--format csv|json|text]] | --list-ports | --help | --version";
@@ -36,7 +32,7 @@ or SIGHUP: the run in progress is dropped); 2 usage error; 3 no port opened;
 4 a run gave up, no answer from the device; 5 a run gave up, the device reads
 0 V; 6 the records could not be written (a full disk, an I/O error); 7 the
 reader of standard output closed it (a pipe). --list-ports, --help and
---version: 0, or 6 when their output could not be written.
+--version: 0, or 6 or 7 when their output could not be written.
 
 Environment:
   VANTREL_COM4, VANTREL_COM3  the device that each port stands for, e.g.
@@ -81,16 +77,16 @@ CommandLine ReadCommandLine(const QStringList &arguments)
                                                       "COM4 and COM3 lead."));
     parser.addOptions({help, version, measure, runs, port, format, listPorts});
     QStringList qtOptions;
-    auto addQtOption = [&](const char *name, const QString &value) {
-        QCommandLineOption option(QString::fromLatin1(name), QString(), value);
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-        qtOptions << option.names();
+    auto addQtOptions = [&](const char *names, const QString &value) {
+        for (const QString &name : QString::fromLatin1(names).split(QLatin1Char(' '))) {
+            QCommandLineOption option(name, QString(), value);
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
+            qtOptions << name;
+        }
     };
-    for (const char *name : QtOptionsWithValue)
-        addQtOption(name, QStringLiteral("value"));
-    for (const char *name : QtFlags)
-        addQtOption(name, QString());
+    addQtOptions(QtOptionsWithValue, QStringLiteral("value"));
+    addQtOptions(QtFlags, QString());
     // Read before there is an application, whose name the text would use.
     command.text
         = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("vantrel"));
@@ -101,7 +97,7 @@ CommandLine ReadCommandLine(const QStringList &arguments)
         return command;
     };
     if (!parser.parse(arguments))
-        return usage(parser.errorText());
+        return usage(Printable(parser.errorText())); // it quotes the argument
     if (!parser.positionalArguments().isEmpty())
         return usage(QStringLiteral("unexpected argument %1")
                          .arg(Quoted(parser.positionalArguments().first())));
