@@ -9,6 +9,23 @@
 #include <QTest>
 #include <QTimer>
 
+namespace {
+
+// What the library says of a port it tried.
+LinkStatus Tried(const char *settings, const QString &device, LinkProblem problem,
+                 const QString &detail = {}, const PortsConfig &portsFiles = {})
+{
+    LinkStatus link;
+    link.settings = QString::fromLatin1(settings);
+    link.device = device;
+    link.problem = problem;
+    link.detail = detail;
+    link.portsFiles = portsFiles;
+    return link;
+}
+
+} // namespace
+
 class MessagesTest : public QObject
 {
     Q_OBJECT
@@ -62,10 +79,8 @@ void MessagesTest::openFailuresSayWhyAndWhatToDo()
     QFETCH(int, problem);
     QFETCH(QString, detail);
     QFETCH(QStringList, says);
-    const QString text
-        = OpenFailureDetails({{QStringLiteral("COM4:38400,N,8,1"), QStringLiteral("/dev/ttyS3"),
-                               LinkProblem(problem), detail}},
-                             {}, Audience::Window);
+    const QString text = OpenFailureDetails(
+        {Tried("COM4:38400,N,8,1", "/dev/ttyS3", LinkProblem(problem), detail)}, Audience::Window);
     for (const QString &part : says)
         QVERIFY2(text.contains(part),
                  qPrintable(QStringLiteral("\"%1\" lacks \"%2\"").arg(text, part)));
@@ -76,10 +91,10 @@ void MessagesTest::openFailuresSayWhyAndWhatToDo()
 
 void MessagesTest::commandLineSpeaksOfCommands()
 {
-    const LinkStatus held{QStringLiteral("COM4:38400,N,8,2"), QStringLiteral("/dev/ttyS3"),
-                          LinkProblem::Busy, QStringLiteral("pid 7 (cu)")};
-    const QString window = OpenFailureDetails({held}, {}, Audience::Window);
-    const QString command = OpenFailureDetails({held}, {}, Audience::CommandLine);
+    const LinkStatus held
+        = Tried("COM4:38400,N,8,2", "/dev/ttyS3", LinkProblem::Busy, QStringLiteral("pid 7 (cu)"));
+    const QString window = OpenFailureDetails({held}, Audience::Window);
+    const QString command = OpenFailureDetails({held}, Audience::CommandLine);
     QVERIFY2(window.contains(QLatin1String("box")), qPrintable(window));
     QVERIFY2(!command.contains(QLatin1String("box")), qPrintable(command));
     QVERIFY2(command.contains(QLatin1String("run the command again")), qPrintable(command));
@@ -111,11 +126,9 @@ void MessagesTest::adviceFitsThePortsFile()
     if (state == 2)
         file.problems.append(
             {PortsFileProblem::Kind::NotRegular, path, 0, {}, 0, QStringLiteral("a FIFO")});
-    const QString text = OpenFailureDetails({{QStringLiteral("COM4:38400,N,8,2"),
-                                              QStringLiteral("/dev/ttyS3"),
-                                              LinkProblem::NoDevice,
-                                              {}}},
-                                            PortsConfig{{file}}, Audience::CommandLine);
+    const QString text = OpenFailureDetails(
+        {Tried("COM4:38400,N,8,2", "/dev/ttyS3", LinkProblem::NoDevice, {}, PortsConfig{{file}})},
+        Audience::CommandLine);
     for (const QString &part : says)
         QVERIFY2(text.contains(part), qPrintable(text));
     if (!never.isEmpty())
@@ -151,14 +164,10 @@ void MessagesTest::untrustedTextIsQuotedShortAndEscaped()
 
 void MessagesTest::bothStartUpPortsAreExplained()
 {
-    const QString text
-        = OpenFailureDetails({{QStringLiteral("COM4:38400,N,8,2"),
-                               QStringLiteral("/dev/ttyS3"),
-                               LinkProblem::NoDevice,
-                               {}},
-                              {QStringLiteral("COM3:38400,N,8,2"), QStringLiteral("/dev/ttyS2"),
-                               LinkProblem::Busy, QStringLiteral("pid 7 (cu)")}},
-                             {}, Audience::Window);
+    const QString text = OpenFailureDetails(
+        {Tried("COM4:38400,N,8,2", "/dev/ttyS3", LinkProblem::NoDevice),
+         Tried("COM3:38400,N,8,2", "/dev/ttyS2", LinkProblem::Busy, QStringLiteral("pid 7 (cu)"))},
+        Audience::Window);
     const qsizetype com4 = text.indexOf(QLatin1String("COM4 (/dev/ttyS3)"));
     const qsizetype com3 = text.indexOf(QLatin1String("COM3 (/dev/ttyS2)"));
     QVERIFY2(com4 >= 0 && com3 > com4, qPrintable(text));
@@ -182,21 +191,17 @@ void MessagesTest::giveUpNamesThePortAndWhatToCheck()
     QFETCH(QString, prompt);
     QFETCH(QString, check);
     QCOMPARE(GiveUpPrompt(GiveUpReason(reason)), prompt);
-    const QString text = GiveUpDetails(
-        GiveUpReason(reason),
-        {QStringLiteral("COM3:38400,N,8,1"), QStringLiteral("/dev/ttyUSB0"), LinkProblem::None, {}},
-        Audience::Window);
+    const QString text = GiveUpDetails(GiveUpReason(reason),
+                                       Tried("COM3:38400,N,8,1", "/dev/ttyUSB0", LinkProblem::None),
+                                       Audience::Window);
     for (const char *part :
          {"COM3 (/dev/ttyUSB0)", "38400 baud, no parity, 8 data bits, 1 stop bit."})
         QVERIFY2(text.contains(QLatin1String(part)), qPrintable(text));
     QVERIFY2(text.contains(check), qPrintable(text));
     // With no port open, the details say so instead.
-    const QString none = GiveUpDetails(GiveUpReason(reason),
-                                       {QStringLiteral("COM4:38400,N,8,1"),
-                                        QStringLiteral("/dev/ttyS3"),
-                                        LinkProblem::NoDevice,
-                                        {}},
-                                       Audience::Window);
+    const QString none = GiveUpDetails(
+        GiveUpReason(reason), Tried("COM4:38400,N,8,1", "/dev/ttyS3", LinkProblem::NoDevice),
+        Audience::Window);
     QVERIFY2(none.contains(QLatin1String("No port is open")), qPrintable(none));
     QVERIFY2(none.contains(QLatin1String("no such device")), qPrintable(none));
 }
@@ -209,7 +214,7 @@ void MessagesTest::devicePathsShowAsTheyAre()
          {LinkProblem::NoDevice, LinkProblem::DanglingLink, LinkProblem::PermissionDenied,
           LinkProblem::Busy, LinkProblem::SettingRefused, LinkProblem::Other}) {
         const QString text = OpenFailureDetails(
-            {{QStringLiteral("COM4:38400,N,8,1"), path, problem, QStringLiteral("%2 detail")}}, {},
+            {Tried("COM4:38400,N,8,1", path, problem, QStringLiteral("%2 detail"))},
             Audience::Window);
         QVERIFY2(text.contains(QStringLiteral("COM4 (%1)").arg(path)), qPrintable(text));
         if (problem != LinkProblem::NoDevice) // the one reason without a detail
@@ -217,8 +222,7 @@ void MessagesTest::devicePathsShowAsTheyAre()
     }
     for (GiveUpReason reason : {GiveUpReason::NoAnswer, GiveUpReason::ReadsZero}) {
         const QString text = GiveUpDetails(
-            reason, {QStringLiteral("COM4:38400,N,8,2"), path, LinkProblem::None, {}},
-            Audience::Window);
+            reason, Tried("COM4:38400,N,8,2", path, LinkProblem::None), Audience::Window);
         QVERIFY2(text.contains(QStringLiteral("COM4 (%1)").arg(path)), qPrintable(text));
         if (reason == GiveUpReason::ReadsZero)
             QVERIFY2(text.contains(QLatin1String("0 10 times")), qPrintable(text));

@@ -58,7 +58,7 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
         Tell(err,
              options.port.isEmpty() ? QStringLiteral("COM Interface Error")
                                     : QStringLiteral("%1 not available").arg(options.port),
-             OpenFailureDetails(choice.tried, ReadPortsFiles(), Audience::CommandLine));
+             OpenFailureDetails(choice.tried, Audience::CommandLine));
         library.CLOSECOM();
         return NoPortOpened;
     }

@@ -158,9 +158,9 @@ QString LineSettingsText(const QString &settings)
 
 } // namespace
 
-QString OpenFailureDetails(const QList<LinkStatus> &tried, const PortsConfig &config,
-                           Audience audience)
+QString OpenFailureDetails(const QList<LinkStatus> &tried, Audience audience)
 {
+    const PortsConfig config = tried.isEmpty() ? PortsConfig() : tried.last().portsFiles;
     PortsPresent ports(config);
     QStringList reasons;
     for (const LinkStatus &link : tried)
@@ -303,8 +303,7 @@ QString GiveUpDetails(GiveUpReason reason, const LinkStatus &link, Audience audi
                              "device's port.")
             : QStringLiteral("No port is open.");
     if (link.problem != LinkProblem::None) {
-        const PortsConfig config = ReadPortsFiles();
-        PortsPresent ports(config);
+        PortsPresent ports(link.portsFiles);
         return QStringLiteral("No port is open. %1").arg(WhyNotOpen(link, ports, audience));
     }
     const QString asked = QStringLiteral("Asked on %1 at %2.")

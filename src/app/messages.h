@@ -16,10 +16,9 @@
 enum class Audience { Window, CommandLine };
 
 // For each port that was tried: the device it stands for, why it did not
-// open, and what to do; then what the ports files `config` hold that the
-// program could not use.
-QString OpenFailureDetails(const QList<LinkStatus> &tried, const PortsConfig &config,
-                           Audience audience);
+// open, and what to do; then what the ports files, as the last attempt read
+// them, hold that the program could not use.
+QString OpenFailureDetails(const QList<LinkStatus> &tried, Audience audience);
 
 // How to point `port` at a device on this computer: the line to add to the
 // user's ports file (as `config` found it), proposing each port `present` by

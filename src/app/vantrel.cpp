@@ -172,7 +172,7 @@ PortSelectionView Vantrel::Ports()
     return {Library, [box](const QString &port) { return box(port)->Mark(); },
             [box](const QString &port, PortMark mark) { box(port)->SetMark(mark); },
             [this](const QString &prompt, const QList<LinkStatus> &tried) {
-                ShowMessage(prompt, OpenFailureDetails(tried, ReadPortsFiles(), Audience::Window));
+                ShowMessage(prompt, OpenFailureDetails(tried, Audience::Window));
             }};
 }
 

@@ -42,14 +42,16 @@ QtSerialLibrary::~QtSerialLibrary()
 std::int16_t QtSerialLibrary::OPENCOM(const char *settings)
 {
     Close();
-    Last = LinkStatus{QString::fromLatin1(settings ? settings : ""), {}, LinkProblem::None, {}};
+    Last = LinkStatus();
+    Last.settings = QString::fromLatin1(settings ? settings : "");
     const auto wanted = ParseSettings(settings ? settings : "");
     if (!wanted) {
         Last.problem = LinkProblem::BadSettings;
         qCDebug(lcLink) << "OPENCOM" << Last.settings << "refused: malformed settings";
         return 0;
     }
-    if (!Open(*wanted, DeviceForPort(wanted->port, ReadPortsFiles())))
+    Last.portsFiles = ReadPortsFiles();
+    if (!Open(*wanted, DeviceForPort(wanted->port, Last.portsFiles)))
         return 0;
     Current = State::Open;
     Settings = *wanted;
@@ -248,7 +250,8 @@ void QtSerialLibrary::TryReopen()
 {
     // A quick look first: opening takes a lock file, which costs more than a
     // failed open should.
-    const QString device = DeviceForPort(Settings.port, ReadPortsFiles());
+    Last.portsFiles = ReadPortsFiles();
+    const QString device = DeviceForPort(Settings.port, Last.portsFiles);
     if (!DeviceMayBePresent(device)) {
         // Why it is not there (a link that leads nowhere, say) costs no more
         // than the look itself.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/portnames.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -23,9 +25,10 @@ struct LinkStatus
     QString settings; // the OPENCOM text, e.g. "COM4:38400,N,8,2"; empty before any
     QString device;   // the operating-system device behind its port, e.g. "/dev/ttyS3"
     LinkProblem problem = LinkProblem::None; // why the last OPENCOM returned 0
-    QString detail; // the refused setting, who holds the port, the group that may
-                    // use the device, its owner, or the system's own message;
-                    // may be empty
+    QString detail;         // the refused setting, who holds the port, the group that may
+                            // use the device, its owner, or the system's own message;
+                            // may be empty
+    PortsConfig portsFiles; // the ports files as the attempt to open read them
 };
 
 // The serial-port and timing library: every byte to and from the device passes

@@ -55,5 +55,6 @@ LinkStatus FakeSerialLibrary::Status() const
     return {LastSettings,
             QStringLiteral("/dev/fake-") + LastSettings.left(4),
             failed ? FailingBecause : LinkProblem::None,
+            {},
             {}};
 }
