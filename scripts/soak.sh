@@ -19,7 +19,8 @@
 # --fresh N: instead, N times for each load, clones the repository's
 # committed HEAD afresh and runs ./scripts/test.sh in the clone, as CI and a
 # new contributor do: the first run of a fresh tree is theirs. Each clone goes
-# to the same path, so that ccache, where it is installed, spares the builds.
+# to the same path, build/fresh-clone, so that ccache, where it is installed,
+# spares the builds (one fresh soak at a time); it is removed at the end.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/lib.sh"
@@ -43,9 +44,11 @@ load_pid=""
 cleanup()
 {
     [ -n "$load_pid" ] && kill "$load_pid" 2>/dev/null && wait "$load_pid" 2>/dev/null
-    rm -rf "$scratch"
+    rm -rf "$scratch" "$clone"
 }
+clone="$root/build/fresh-clone"
 trap cleanup EXIT
+trap "exit 130" INT TERM HUP
 
 start_load()
 {
@@ -68,11 +71,11 @@ if [ "$fresh" -gt 0 ]; then
         [ "$load" = loaded ] && start_load
         passed=0
         for round in $(seq "$fresh"); do
-            rm -rf "$scratch/clone"
-            git clone -q "$root" "$scratch/clone"
+            rm -rf "$clone"
+            git clone -q "$root" "$clone"
             status=0
             started=$SECONDS
-            (cd "$scratch/clone" && CI=true ./scripts/test.sh </dev/null) >"$scratch/log" 2>&1 || status=$?
+            (cd "$clone" && CI=true ./scripts/test.sh </dev/null) >"$scratch/log" 2>&1 || status=$?
             if [ "$status" -eq 0 ]; then
                 passed=$((passed + 1))
             else

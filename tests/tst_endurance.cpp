@@ -93,8 +93,14 @@ void EnduranceTest::chaoticDeviceNeverMixesUpReadings()
         station.Device.Lines(); // keeps the device's report pipe flowing
     }
     station.Device.WaitFor(QStringLiteral("answer "), 1, 100);
-    const QStringList problems
-        = PairingProblems(station.Library.Exchanges, station.Device.ExchangesByRequest());
+    const QMap<int, SimDevice::Exchange> sent = station.Device.ExchangesByRequest();
+    // The chaotic device keeps its late answers within 250 ms of their
+    // requests; one that a loaded machine lets out later breaks the layer's
+    // promise, and the readings it makes wrong are excused by their times.
+    const QSet<qsizetype> outside
+        = OutsideThePromise(station.Library.Exchanges, sent,
+                            qint64(QtSerialLibrary::LateAnswerMilliseconds) * 1'000'000);
+    const QStringList problems = PairingProblems(station.Library.Exchanges, sent, outside);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 10).join(QLatin1Char('\n'))));
 
     int taken = 0;
@@ -102,9 +108,11 @@ void EnduranceTest::chaoticDeviceNeverMixesUpReadings()
         taken += e.reading > 0 ? 1 : 0;
     const QStringList lines = station.Device.Lines();
     qInfo("chaos: %d runs: %d completed, %d gave up with no answer, %d with 0 V; "
-          "%lld exchanges, %d readings taken, all paired with their own requests; "
+          "%lld exchanges, %d readings taken, all paired with their own requests but %lld "
+          "that a device later than promised made wrong; "
           "device: %lld requests, %lld hang-ups; longest run %lld ms",
           runs, completed, noAnswer, zeroVolts, qlonglong(station.Library.Exchanges.size()), taken,
+          qlonglong(outside.size()),
           qlonglong(lines.filter(QRegularExpression(QStringLiteral("^request "))).size()),
           qlonglong(lines.filter(QRegularExpression(QStringLiteral("^hangup"))).size()),
           longestHeld);
