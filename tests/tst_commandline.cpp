@@ -18,6 +18,8 @@
 
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +112,18 @@ QString MeanOf(const QList<int> &readings)
         total += r;
     return FormatVolts(double(float(total / 24)) * 5.083 / 255, QLocale::c());
 }
+// The lowest, the highest and the sample standard deviation, in volts.
+QStringList SpreadOf(const QList<int> &readings)
+{
+    double total = 0, squares = 0;
+    for (int r : readings)
+        total += r;
+    for (int r : readings)
+        squares += (r - total / 24) * (r - total / 24);
+    return {Volts(*std::min_element(readings.begin(), readings.end())),
+            Volts(*std::max_element(readings.begin(), readings.end())),
+            FormatVolts(std::sqrt(squares / 23) * 5.083 / 255, QLocale::c())};
+}
 
 } // namespace
 
@@ -162,8 +176,12 @@ void CommandLineTest::recordsShowWhatTheDeviceSent()
     const QList<int> sent = device.Answers(); // no reading of noise is 0
 
     QStringList lines = program.OutLines();
-    if (format == QLatin1String("csv"))
-        QVERIFY(lines.takeFirst().startsWith(QLatin1String("time,port,device,reading1_V,")));
+    if (format == QLatin1String("csv")) {
+        const QString header = lines.takeFirst();
+        QVERIFY2(header.startsWith(QLatin1String("time,port,device,reading1_V,"))
+                     && header.endsWith(QLatin1String(",reading24_V,mean_V,min_V,max_V,sd_V")),
+                 qPrintable(header));
+    }
     QCOMPARE(lines.size(), 2);
     for (int run = 0; run < 2; ++run) {
         const QList<int> table = sent.mid(32 * run, 24);
@@ -171,15 +189,16 @@ void CommandLineTest::recordsShowWhatTheDeviceSent()
         for (int r : table)
             volts << Volts(r);
         QString time, port, where, mean;
-        QStringList shown;
+        QStringList shown, spread;
         if (format == QLatin1String("csv")) {
             const QStringList fields = lines[run].split(QLatin1Char(','));
-            QCOMPARE(fields.size(), 3 + 24 + 1);
+            QCOMPARE(fields.size(), 3 + 24 + 1 + 3);
             time = fields[0];
             port = fields[1];
             where = fields[2];
             shown = fields.mid(3, 24);
             mean = fields[27];
+            spread = fields.mid(28);
         } else {
             QJsonParseError error;
             const QJsonObject record
@@ -191,6 +210,8 @@ void CommandLineTest::recordsShowWhatTheDeviceSent()
             for (const QJsonValue &v : record[QStringLiteral("volts")].toArray())
                 shown << QString::number(v.toDouble(), 'f', 3);
             mean = QString::number(record[QStringLiteral("mean")].toDouble(), 'f', 3);
+            for (const char *name : {"min", "max", "sd"})
+                spread << QString::number(record[QLatin1String(name)].toDouble(), 'f', 3);
             QList<int> raw;
             for (const QJsonValue &v : record[QStringLiteral("raw")].toArray())
                 raw << v.toInt();
@@ -202,6 +223,7 @@ void CommandLineTest::recordsShowWhatTheDeviceSent()
         QCOMPARE(where, device.LinkPath());
         QCOMPARE(shown, volts);
         QCOMPARE(mean, MeanOf(table));
+        QCOMPARE(spread, SpreadOf(table));
     }
 }
 

@@ -62,7 +62,6 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
         library.CLOSECOM();
         return NoPortOpened;
     }
-    const QString device = library.Status().device;
 
     SampleBuffer samples{};
     double total = 0;
@@ -93,7 +92,7 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
             break;
         }
         QString record = FormatRecord(
-            {QDateTime::currentDateTime(), choice.opened, device, TableReadings(samples), average},
+            CompletedRunOf({library, display, samples, total, average}, QDateTime::currentDateTime()),
             options.format);
         if (!headerWritten)
             record.prepend(RecordHeader(options.format));

@@ -19,3 +19,8 @@ using MessageBoxFunction
 // The real one: a QMessageBox over `parent`, or centred on the screen when
 // `parent` is null or not yet shown.
 void ShowModalMessage(QWidget *parent, const QString &prompt, const QString &details);
+
+// Shows `prompt` and `details` as ShowModalMessage does, but without waiting
+// and without holding the window: for what the user should know while the
+// measurement goes on. The box deletes itself when closed.
+void ShowNotice(QWidget *parent, const QString &prompt, const QString &details);

@@ -35,20 +35,24 @@ QString RecordHeader(RecordFormat format)
     QStringList fields{QStringLiteral("time"), QStringLiteral("port"), QStringLiteral("device")};
     for (int k = 1; k <= TableCells; ++k)
         fields << QStringLiteral("reading%1_V").arg(k);
-    fields << QStringLiteral("mean_V");
+    fields << QStringLiteral("mean_V") << QStringLiteral("min_V") << QStringLiteral("max_V")
+           << QStringLiteral("sd_V");
     return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
 }
 
-QString FormatRecord(const RunRecord &record, RecordFormat format)
+QString FormatRecord(const CompletedRun &record, RecordFormat format)
 {
     const QLocale plain = QLocale::c();
     const QString mean = FormatVolts(MeanVolts(record.average), plain);
+    const QString min = ToVolts(record.spread.min, plain);
+    const QString max = ToVolts(record.spread.max, plain);
+    const QString sd = FormatVolts(ReadingsToVolts(record.spread.sd), plain);
     switch (format) {
         case RecordFormat::Csv: {
             QStringList fields{IsoTime(record.end), CsvField(record.port), CsvField(record.device)};
             for (std::int16_t reading : record.readings)
                 fields << ToVolts(reading, plain);
-            fields << mean;
+            fields << mean << min << max << sd;
             return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
         }
         case RecordFormat::Json: {
@@ -62,7 +66,10 @@ QString FormatRecord(const RunRecord &record, RecordFormat format)
                                      {QStringLiteral("device"), record.device},
                                      {QStringLiteral("volts"), volts},
                                      {QStringLiteral("mean"), mean.toDouble()},
-                                     {QStringLiteral("raw"), raw}};
+                                     {QStringLiteral("raw"), raw},
+                                     {QStringLiteral("min"), min.toDouble()},
+                                     {QStringLiteral("max"), max.toDouble()},
+                                     {QStringLiteral("sd"), sd.toDouble()}};
             return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))
                 + QLatin1Char('\n');
         }
@@ -85,7 +92,7 @@ QString FormatRecord(const RunRecord &record, RecordFormat format)
     return {};
 }
 
-QString ClipboardText(const RunRecord &record)
+QString ClipboardText(const CompletedRun &record)
 {
     QStringList header{QStringLiteral("Time")};
     QStringList values{record.end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};

@@ -6,16 +6,20 @@
 #include "app/portbox.h"
 #include "app/readoutlabel.h"
 #include "app/runonscreen.h"
+#include "app/trendwindow.h"
 #include "link/portlist.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
@@ -91,7 +95,7 @@ Control *Place(Control *control, const char *name, QRect geometry, qreal pointSi
 } // namespace
 
 Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, MonotonicClock clock,
-                 QWidget *parent)
+                 WallClock wallClock, QWidget *parent)
     : QWidget(parent)
     , Library(library)
     , Picture1(Place(new PlotSurface(this), "Picture1", FromTwips(120, 240, 2055, 4455), 0))
@@ -105,8 +109,11 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
                    FromTwips(4560, 5280, 1095, 495), 9.75))
     , Timer1(new QTimer(this))
     , CopyReadings(new QAction(tr("Copy readings"), this))
+    , RecordRuns(new QAction(this))
+    , ShowTrend(new QAction(tr("Show trend"), this))
     , MessageBox(std::move(messageBox))
     , Clock(std::move(clock))
+    , Now(std::move(wallClock))
 {
     setWindowTitle(QStringLiteral("ADR7-250"));
     resize(FromTwips(0, 0, 10665, 6345).size());
@@ -144,16 +151,25 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
     setTabOrder(Check2, Command2);
     Picture1->setFocus();
 
-    // Copy from anywhere in the window, and from the table's menu.
+    // Copy, record and the trend from anywhere in the window, and from the
+    // table's menu.
     CopyReadings->setShortcut(QKeySequence::Copy);
-    addAction(CopyReadings);
+    RecordRuns->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    ShowTrend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    const QList<QAction *> menu{CopyReadings, RecordRuns, ShowTrend};
+    addActions(menu);
     for (int k = 1; k <= ReadoutLabelNumber; ++k) {
         Label(k)->setContextMenuPolicy(Qt::ActionsContextMenu);
-        Label(k)->addAction(CopyReadings);
+        Label(k)->addActions(menu);
     }
+    ShowRecording();
 
     connect(Command1, &QPushButton::clicked, this, &Vantrel::StartRun);
     connect(CopyReadings, &QAction::triggered, this, &Vantrel::CopyLastRun);
+    connect(RecordRuns, &QAction::triggered, this, &Vantrel::ToggleRecording);
+    connect(ShowTrend, &QAction::triggered, this, &Vantrel::OpenTrend);
+    connect(&Recording, &Recorder::RunWritten, this, &Vantrel::ShowRecording);
+    connect(&Recording, &Recorder::Failed, this, &Vantrel::RecordingFailed);
     connect(Command2, &QPushButton::clicked, this, &Vantrel::EnableAuto);
     connect(Timer1, &QTimer::timeout, this, &Vantrel::Tick);
     connect(Check1, BoxStateChanged, this, [this] { SelectPort(Ports(), ProgramPorts.first()); });
@@ -207,6 +223,10 @@ void Vantrel::closeEvent(QCloseEvent *event)
     Timer1->stop();
     Unloaded = true;
     ClosePort(Ports());
+    // The runs handed to the recording are still written, each whole.
+    Recording.Stop();
+    if (Trends)
+        Trends->close();
     event->accept();
 }
 
@@ -222,18 +242,18 @@ void Vantrel::StartRun()
     }
     Runs = RunState::Running;
     std::optional<GiveUpReason> gaveUp;
+    std::optional<CompletedRun> completed;
     {
         RunOnScreen display(*Picture1, Table, *Readout, Clock, FrameMilliseconds());
-        gaveUp = RunMeasurement({Library, display, Samples, Total, Average});
+        const MeasurementView view{Library, display, Samples, Total, Average};
+        gaveUp = RunMeasurement(view);
+        if (!gaveUp)
+            completed = CompletedRunOf(view, Now());
     }
-    if (gaveUp) {
+    if (gaveUp)
         GiveUp(*gaveUp);
-    } else {
-        const LinkStatus link = Library.Status();
-        LastRun
-            = RunRecord{QDateTime::currentDateTime(), link.settings.section(QLatin1Char(':'), 0, 0),
-                        link.device, TableReadings(Samples), Average};
-    }
+    else
+        Completed(*completed);
     const bool oneToFollow = Runs == RunState::RunningWithOneToFollow;
     Runs = RunState::Idle;
     if (oneToFollow && !Unloaded)
@@ -244,6 +264,75 @@ void Vantrel::CopyLastRun()
 {
     if (LastRun)
         QGuiApplication::clipboard()->setText(ClipboardText(*LastRun));
+}
+
+void Vantrel::Completed(const CompletedRun &run)
+{
+    LastRun = run;
+    Trend.Add(TrendPointOf(run));
+    Recording.Record(run);
+    if (Trends)
+        Trends->RunAdded();
+}
+
+void Vantrel::ToggleRecording()
+{
+    if (Recording.IsRecording()) {
+        Recording.Stop();
+        ShowRecording();
+        return;
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString suggested = QDir(folder).filePath(
+        QStringLiteral("vantrel-%1.csv").arg(Now().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))));
+    // Records are appended to a file that is there: nothing is replaced.
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Record runs to file"), suggested, tr("CSV files (*.csv);;All files (*)"),
+        nullptr, QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty())
+        return;
+    QString reason;
+    if (!Recording.Start(path, reason))
+        ShowMessage(tr("The runs cannot be recorded"),
+                    tr("%1 could not be opened for recording: %2. Choose another file.")
+                        .arg(Quoted(QDir::toNativeSeparators(path)), reason));
+    ShowRecording();
+}
+
+void Vantrel::RecordingFailed(const QString &path, const QString &reason, int runs)
+{
+    ShowRecording();
+    ShowNotice(this, tr("Recording stopped"),
+               tr("Writing to %1 failed: %2. The %3 recorded before stay in it; the "
+                  "measurement goes on. Make room, or choose another file with \"Record runs "
+                  "to file\" to record again.")
+                   .arg(Quoted(QDir::toNativeSeparators(path)), reason,
+                        runs == 1 ? tr("1 run") : tr("%1 runs").arg(runs)));
+}
+
+void Vantrel::ShowRecording()
+{
+    if (!Recording.IsRecording()) {
+        RecordRuns->setText(tr("Record runs to file…"));
+        setWindowTitle(QStringLiteral("ADR7-250"));
+        return;
+    }
+    RecordRuns->setText(tr("Stop recording"));
+    const int runs = Recording.Written();
+    setWindowTitle(tr("ADR7-250 (recording: %1 to %2)")
+                       .arg(runs == 1 ? tr("1 run") : tr("%1 runs").arg(runs),
+                            Printable(QDir::toNativeSeparators(Recording.Path()))));
+}
+
+void Vantrel::OpenTrend()
+{
+    if (!Trends) {
+        Trends = new TrendWindow(Trend, this);
+        Trends->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    Trends->show();
+    Trends->raise();
+    Trends->activateWindow();
 }
 
 void Vantrel::EnableAuto()

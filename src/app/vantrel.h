@@ -11,23 +11,30 @@
 //                       RunOnScreen (app/runonscreen)
 //   Command2         -> enables Timer1    (here)
 //   Copy (Ctrl+C, the table's menu) -> the last complete run on the clipboard
+//   Record (Ctrl+R, the same menu)  -> each complete run appended to a file
+//                                      (app/recorder)
+//   Trend (Ctrl+T, the same menu)   -> the trend window (app/trendwindow)
 //   unload           -> ClosePort         (link/portselection)
 //
 // Everything runs on the event thread. A run is synchronous and never yields
 // to the event loop, so clicks, ticks and close requests that arrive during
 // it are handled after it, and two runs never overlap. Device traffic goes
 // through the SerialLibrary given to the constructor, message boxes through
-// a MessageBoxFunction, and the run reads time from a MonotonicClock, so that
-// tests can stand in for each.
+// a MessageBoxFunction, the run reads time from a MonotonicClock and a run's
+// end from a WallClock, so that tests can stand in for each.
 
 #include "app/messagebox.h"
 #include "app/readoutlabel.h"
+#include "app/recorder.h"
 #include "app/records.h"
+#include "app/trendwindow.h"
 #include "link/portselection.h"
 #include "link/seriallibrary.h"
 #include "measure/measurement.h"
 #include "measure/monotonicclock.h"
+#include "measure/trend.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -46,7 +53,8 @@ class Vantrel : public QWidget
 
 public:
     explicit Vantrel(SerialLibrary &library, MessageBoxFunction messageBox = ShowModalMessage,
-                     MonotonicClock clock = SteadyClock(), QWidget *parent = nullptr);
+                     MonotonicClock clock = SteadyClock(), WallClock wallClock = SystemClock(),
+                     QWidget *parent = nullptr);
 
     // The window's load: opens the start-up port. Call before show().
     void Load();
@@ -67,6 +75,15 @@ public:
     PortBox *const Check2;       // COM3
     QTimer *const Timer1;        // auto-repeat
     QAction *const CopyReadings; // the last complete run to the clipboard
+    QAction *const RecordRuns;   // starts and stops recording runs to a file
+    QAction *const ShowTrend;    // opens the trend window
+
+    // Every complete run since the program started, for the trend.
+    RunTrend Trend;
+    // Where complete runs are recorded, while they are.
+    Recorder Recording;
+    // The trend window while it is open.
+    QPointer<TrendWindow> Trends;
 
     // Measurement state; see measure/measurement.h.
     SampleBuffer Samples{};
@@ -79,6 +96,11 @@ protected:
 private:
     void StartRun();
     void CopyLastRun();
+    void Completed(const CompletedRun &run);
+    void ToggleRecording();
+    void RecordingFailed(const QString &path, const QString &reason, int runs);
+    void ShowRecording();
+    void OpenTrend();
     void EnableAuto();
     void Tick();
     void GiveUp(GiveUpReason reason);
@@ -89,6 +111,7 @@ private:
     QLabel *Readout = nullptr;
     MessageBoxFunction MessageBox;
     MonotonicClock Clock;
+    WallClock Now;
     int OpenMessages = 0;
     bool TickHeld = false;
     // Where runs stand. Only a nested event loop (a message box inside a
@@ -97,6 +120,6 @@ private:
     enum class RunState { Idle, Running, RunningWithOneToFollow };
     RunState Runs = RunState::Idle;
     // The last complete run, for Copy; none before the first.
-    std::optional<RunRecord> LastRun;
+    std::optional<CompletedRun> LastRun;
     bool Unloaded = false;
 };

@@ -78,5 +78,5 @@ std::array<std::int16_t, TableCells> TableReadings(const SampleBuffer &samples)
 
 double MeanVolts(float average)
 {
-    return double(average) * FullScaleVolts / FullScaleReading;
+    return ReadingsToVolts(double(average));
 }

@@ -18,7 +18,12 @@ QString FormatVolts(double volts, const QLocale &locale)
     return plain.toString(volts, 'f', 3);
 }
 
+double ReadingsToVolts(double readings)
+{
+    return readings * FullScaleVolts / FullScaleReading;
+}
+
 QString ToVolts(std::int16_t reading, const QLocale &locale)
 {
-    return FormatVolts(reading * FullScaleVolts / FullScaleReading, locale);
+    return FormatVolts(ReadingsToVolts(reading), locale);
 }

@@ -15,5 +15,8 @@ inline constexpr double FullScaleReading = 255;
 // point whatever the user's locale, for files and other programs.
 QString FormatVolts(double volts, const QLocale &locale = QLocale());
 
+// A value in reading units (a reading, a mean, a deviation) in volts.
+double ReadingsToVolts(double readings);
+
 // A reading in volts, as text.
 QString ToVolts(std::int16_t reading, const QLocale &locale = QLocale());

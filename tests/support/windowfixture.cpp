@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
-WindowFixture::WindowFixture(SerialLibrary &library, MonotonicClock clock)
-    : Window(library, Messages.Function(), std::move(clock))
+WindowFixture::WindowFixture(SerialLibrary &library, MonotonicClock clock, WallClock wallClock)
+    : Window(library, Messages.Function(), std::move(clock), std::move(wallClock))
 {}
 
 bool WindowFixture::Open()

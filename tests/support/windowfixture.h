@@ -13,7 +13,8 @@
 class WindowFixture
 {
 public:
-    explicit WindowFixture(SerialLibrary &library, MonotonicClock clock = SteadyClock());
+    explicit WindowFixture(SerialLibrary &library, MonotonicClock clock = SteadyClock(),
+                           WallClock wallClock = SystemClock());
 
     // Loads the window (opening its port) and puts it on screen; false when
     // it never got there.
@@ -28,13 +29,15 @@ public:
 };
 
 // The window over the fake library, on its clock: loaded, on screen, with
-// the load's library calls cleared.
+// the load's library calls cleared. Its time of day is Wall, which moves
+// only when a test moves it.
 struct FakeStation
 {
     FakeStation();
 
     FakeSerialLibrary Library;
-    WindowFixture Fixture{Library, Library.Clock()};
+    QDateTime Wall = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
+    WindowFixture Fixture{Library, Library.Clock(), [this] { return Wall; }};
     Vantrel &Window = Fixture.Window;
     MessageLog &Messages = Fixture.Messages;
 };

@@ -1,0 +1,129 @@
+#include "app/trendwindow.h"
+
+#include "measure/volts.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+struct SpanChoice
+{
+    const char *name;
+    qint64 milliseconds; // 0: everything
+};
+constexpr SpanChoice Spans[] = {{QT_TRANSLATE_NOOP("TrendWindow", "Everything"), 0},
+                                {QT_TRANSLATE_NOOP("TrendWindow", "Last hour"), 3'600'000},
+                                {QT_TRANSLATE_NOOP("TrendWindow", "Last 10 minutes"), 600'000},
+                                {QT_TRANSLATE_NOOP("TrendWindow", "Last minute"), 60'000}};
+
+QString Volts(double readings)
+{
+    return QStringLiteral("%1 V").arg(FormatVolts(ReadingsToVolts(readings)));
+}
+
+QString Runs(std::size_t count)
+{
+    return count == 1 ? QStringLiteral("1 run")
+                      : QStringLiteral("%1 runs").arg(QLocale().toString(qulonglong(count)));
+}
+
+} // namespace
+
+TrendPlot::TrendPlot(const RunTrend &trend, QWidget *parent)
+    : QWidget(parent)
+    , Trend(trend)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(240, 120);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void TrendPlot::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    DrawTrend(painter, rect(), Trend, View);
+}
+
+TrendWindow::TrendWindow(const RunTrend &trend, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , Span(new QComboBox(this))
+    , Pause(new QPushButton(tr("Pause"), this))
+    , Latest(new QLabel(this))
+    , Plot(new TrendPlot(trend, this))
+    , Trend(trend)
+{
+    setWindowTitle(tr("ADR7-250 trend"));
+    // The program ends with its main window, this one open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    resize(760, 420);
+
+    for (const SpanChoice &span : Spans)
+        Span->addItem(tr(span.name), span.milliseconds);
+    Span->setAccessibleName(tr("Time shown"));
+    Pause->setCheckable(true);
+    Pause->setAccessibleDescription(tr("Freezes the trend while runs go on"));
+    Latest->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Latest->setFocusPolicy(Qt::StrongFocus);
+
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(Span);
+    controls->addWidget(Pause);
+    controls->addWidget(Latest, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addWidget(Plot, 1);
+
+    connect(Span, &QComboBox::currentIndexChanged, this, &TrendWindow::Show);
+    connect(Pause, &QPushButton::toggled, this, &TrendWindow::SetPaused);
+    auto *escape = new QShortcut(QKeySequence::Cancel, this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    Span->setFocus();
+    Plot->View.count = Trend.Size();
+    Show();
+}
+
+void TrendWindow::RunAdded()
+{
+    if (!Pause->isChecked())
+        Plot->View.count = Trend.Size();
+    Show();
+}
+
+void TrendWindow::SetPaused(bool paused)
+{
+    if (Pause->isChecked() != paused) {
+        Pause->setChecked(paused); // comes back here through toggled
+        return;
+    }
+    Pause->setText(paused ? tr("Resume") : tr("Pause"));
+    Plot->View.count = Trend.Size();
+    Show();
+}
+
+void TrendWindow::Show()
+{
+    Plot->View.span = Span->currentData().toLongLong();
+    const std::size_t count = std::min(Plot->View.count, Trend.Size());
+    QString text;
+    if (count == 0) {
+        text = tr("No runs yet");
+    } else {
+        const TrendPoint &last = Trend.At(count - 1);
+        text = tr("%1; latest at %2: mean %3, min %4, max %5, SD %6")
+                   .arg(Runs(count + Trend.Dropped()),
+                        QDateTime::fromMSecsSinceEpoch(last.at).toString(QStringLiteral("HH:mm:ss")),
+                        Volts(last.mean), Volts(last.min), Volts(last.max), Volts(last.sd));
+    }
+    if (Pause->isChecked() && Trend.Size() > count)
+        text += tr(" (paused; %1 since)").arg(Runs(Trend.Size() - count));
+    Latest->setText(text);
+    Plot->setAccessibleName(tr("Trend of the run means: %1").arg(text));
+    Plot->update();
+}

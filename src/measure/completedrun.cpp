@@ -1,0 +1,32 @@
+#include "measure/completedrun.h"
+
+#include "link/seriallibrary.h"
+
+#include <algorithm>
+#include <cmath>
+
+RunSpread SpreadOf(const std::array<std::int16_t, TableCells> &readings)
+{
+    const auto [low, high] = std::minmax_element(readings.begin(), readings.end());
+    double sum = 0;
+    for (std::int16_t reading : readings)
+        sum += reading;
+    const double mean = sum / TableCells;
+    double squares = 0;
+    for (std::int16_t reading : readings)
+        squares += (reading - mean) * (reading - mean);
+    return {*low, *high, std::sqrt(squares / (TableCells - 1))};
+}
+
+CompletedRun CompletedRunOf(const MeasurementView &view, const QDateTime &end)
+{
+    const LinkStatus link = view.Library.Status();
+    const auto readings = TableReadings(view.Samples);
+    return {end,      link.settings.section(QLatin1Char(':'), 0, 0),
+            link.device, readings, view.Average, SpreadOf(readings)};
+}
+
+WallClock SystemClock()
+{
+    return [] { return QDateTime::currentDateTime(); };
+}

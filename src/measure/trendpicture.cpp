@@ -1,0 +1,199 @@
+#include "measure/trendpicture.h"
+
+#include "measure/volts.h"
+
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 ShortestSpan = 10'000;
+// Runs further apart than this (Auto stopped, the device away) are not
+// joined by the line.
+constexpr qint64 JoinMilliseconds = 10'000;
+// Less than this in view (in volts), and the axis shows this much around it.
+constexpr double NarrowestVolts = 0.1;
+
+const QColor BandColour(200, 230, 201);
+const QColor MeanColour(27, 94, 32);
+const QColor GridColour(224, 224, 224);
+
+} // namespace
+
+TrendTimes TrendTimesOf(const RunTrend &trend, const TrendView &view)
+{
+    const std::size_t count = std::min(view.count, trend.Size());
+    if (count == 0)
+        return {0, ShortestSpan};
+    const qint64 last = trend.At(count - 1).at + 1;
+    if (view.span > 0)
+        return {last - view.span, last};
+    return {std::min(trend.At(0).at, last - ShortestSpan), last};
+}
+
+AxisTicks VoltTicks(double low, double high, int most)
+{
+    AxisTicks ticks;
+    if (!(high > low) || most < 2)
+        return ticks;
+    const double rough = (high - low) / (most - 1);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = power * 10;
+    for (double factor : {1.0, 2.0, 5.0})
+        if (power * factor >= rough) {
+            step = power * factor;
+            break;
+        }
+    ticks.decimals = std::max(0, -int(std::floor(std::log10(step) + 1e-9)));
+    // Counted in steps, so that no rounding error adds up along the axis.
+    for (double n = std::ceil(low / step - 1e-9); n * step <= high + step * 1e-9; ++n)
+        ticks.values.push_back(n == 0 ? 0 : n * step);
+    return ticks;
+}
+
+TimeTicks ClockTicks(qint64 from, qint64 to, int most)
+{
+    static constexpr std::array<qint64, 17> Steps{
+        1'000,     2'000,     5'000,     10'000,     15'000,     30'000,
+        60'000,    120'000,   300'000,   600'000,    900'000,    1'800'000,
+        3'600'000, 7'200'000, 10'800'000, 21'600'000, 43'200'000};
+    TimeTicks ticks;
+    if (to <= from || most < 1)
+        return ticks;
+    qint64 step = 86'400'000;
+    for (qint64 candidate : Steps)
+        if ((to - from) / candidate <= most) {
+            step = candidate;
+            break;
+        }
+    ticks.pattern = step < 60'000 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+    // On whole steps of the local clock, not of UTC: 10:00, not 10:30 in
+    // a zone half an hour off.
+    const qint64 offset
+        = qint64(QDateTime::fromMSecsSinceEpoch(from).offsetFromUtc()) * 1000;
+    qint64 tick = (from + offset) / step * step - offset;
+    if (tick < from)
+        tick += step;
+    for (; tick < to; tick += step)
+        ticks.values.push_back(tick);
+    return ticks;
+}
+
+void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend,
+               const TrendView &view)
+{
+    painter.save();
+    painter.fillRect(area, Qt::white);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int textHeight = metrics.height();
+    const QRect plot = area.adjusted(metrics.horizontalAdvance(QStringLiteral("0000.000")) + 8,
+                                     textHeight / 2, -metrics.horizontalAdvance(QLatin1Char('0')) * 4,
+                                     -textHeight - 6);
+    if (plot.width() < 2 || plot.height() < 2) {
+        painter.restore();
+        return;
+    }
+    const TrendTimes times = TrendTimesOf(trend, view);
+    const std::vector<TrendColumn> columns
+        = TrendColumns(trend, view.count, times.from, times.to, plot.width());
+
+    // The volts axis follows what is in view.
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (const TrendColumn &column : columns)
+        if (column.runs > 0) {
+            low = std::min({low, double(column.low), double(column.meanLow)});
+            high = std::max({high, double(column.high), double(column.meanHigh)});
+        }
+    if (low > high)
+        low = high = 0;
+    low = ReadingsToVolts(low);
+    high = ReadingsToVolts(high);
+    const double margin = std::max((high - low) * 0.05, (NarrowestVolts - (high - low)) / 2);
+    low -= std::max(margin, 0.0);
+    high += std::max(margin, 0.0);
+    auto yOf = [&](double readings) {
+        return plot.bottom() - (ReadingsToVolts(readings) - low) / (high - low) * plot.height();
+    };
+    auto yOfVolts = [&](double volts) {
+        return plot.bottom() - (volts - low) / (high - low) * plot.height();
+    };
+    auto xOfTime = [&](qint64 at) {
+        return plot.left() + double(at - times.from) / double(times.to - times.from) * plot.width();
+    };
+
+    // Grid and axes.
+    painter.setPen(GridColour);
+    const AxisTicks volts = VoltTicks(low, high, std::max(2, plot.height() / (textHeight * 2)));
+    for (double value : volts.values)
+        painter.drawLine(QPointF(plot.left(), yOfVolts(value)), QPointF(plot.right(), yOfVolts(value)));
+    const int labelWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00")) * 2;
+    const TimeTicks clock = ClockTicks(times.from, times.to, std::max(1, plot.width() / labelWidth));
+    for (qint64 tick : clock.values)
+        painter.drawLine(QPointF(xOfTime(tick), plot.top()), QPointF(xOfTime(tick), plot.bottom()));
+    painter.setPen(Qt::black);
+    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+    const QLocale locale;
+    for (double value : volts.values)
+        painter.drawText(QRectF(area.left(), yOfVolts(value) - textHeight / 2.0,
+                                plot.left() - area.left() - 4, textHeight),
+                         Qt::AlignRight | Qt::AlignVCenter,
+                         locale.toString(value, 'f', volts.decimals));
+    for (qint64 tick : clock.values)
+        painter.drawText(QRectF(xOfTime(tick) - labelWidth / 2.0, plot.bottom() + 3, labelWidth,
+                                textHeight),
+                         Qt::AlignHCenter | Qt::AlignTop,
+                         QDateTime::fromMSecsSinceEpoch(tick).toString(clock.pattern));
+
+    // Runs close together in time are joined into one stretch: a band from
+    // the lowest to the highest reading, and the mean's line through it.
+    painter.setClipRect(plot);
+    const int left = plot.left();
+    std::size_t start = 0;
+    while (start < columns.size()) {
+        if (columns[start].runs == 0) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start + 1;
+        std::size_t previous = start;
+        for (; end < columns.size(); ++end) {
+            if (columns[end].runs == 0)
+                continue;
+            if (columns[end].firstAt - columns[previous].lastAt > JoinMilliseconds)
+                break;
+            previous = end;
+        }
+        QPolygonF band, mean;
+        QList<QPointF> lower;
+        for (std::size_t i = start; i <= previous; ++i) {
+            const TrendColumn &column = columns[i];
+            if (column.runs == 0)
+                continue;
+            const double x = left + double(i);
+            band << QPointF(x, yOf(column.high)) << QPointF(x + 1, yOf(column.high));
+            lower << QPointF(x, yOf(column.low)) << QPointF(x + 1, yOf(column.low));
+            mean << QPointF(x + 0.5, yOf(column.meanFirst));
+            if (column.runs > 1)
+                mean << QPointF(x + 0.5, yOf(column.meanLow)) << QPointF(x + 0.5, yOf(column.meanHigh))
+                     << QPointF(x + 0.5, yOf(column.meanLast));
+        }
+        std::reverse(lower.begin(), lower.end());
+        band << lower;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(BandColour);
+        painter.drawPolygon(band);
+        painter.setPen(QPen(MeanColour, 1));
+        if (mean.size() > 1)
+            painter.drawPolyline(mean);
+        else
+            painter.drawRect(QRectF(mean.first() - QPointF(1.5, 1.5), QSizeF(3, 3)));
+        start = end;
+    }
+    painter.restore();
+}

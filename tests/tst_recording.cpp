@@ -1,0 +1,224 @@
+// Recording runs to a file: the file itself (whole records only, a header
+// when it starts empty, only regular files), and recording from the real
+// window through its menu and the file dialog, on a fake device.
+#include "app/recordfile.h"
+#include "measure/volts.h"
+#include "support/windowfixture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray Contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Lets writes to files fail past `bytes` ("File too large"), as a full disk
+// fails them, until the guard goes.
+auto LimitFileSize(rlim_t bytes)
+{
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    return qScopeGuard([before] { ::setrlimit(RLIMIT_FSIZE, &before); });
+}
+
+// Answers the file dialog that `action` opens with `path`.
+void ChooseInDialog(QAction *action, const QString &path)
+{
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answered = true;
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    action->trigger();
+    QVERIFY2(answered, "no file dialog");
+}
+
+} // namespace
+
+class RecordingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileTakesWholeRecordsOnly();
+    void fileMustBeARegularFile_data();
+    void fileMustBeARegularFile();
+    void windowRecordsEveryCompleteRun();
+    void failedWriteStopsRecordingNotMeasuring();
+};
+
+void RecordingTest::fileTakesWholeRecordsOnly()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("runs.csv"));
+    QString reason;
+    {
+        RecordFile file;
+        QVERIFY(file.Open(path, reason));
+        QVERIFY(file.WasEmpty());
+        QVERIFY(file.Append("header\n", reason));
+        QVERIFY(file.Append("one\n", reason));
+    }
+    RecordFile file;
+    QVERIFY(file.Open(path, reason));
+    QVERIFY(!file.WasEmpty());
+    {
+        // Room for one record more and half of the next: that half is taken
+        // back.
+        const auto limit = LimitFileSize(rlim_t(Contents(path).size() + 4 + 3));
+        QVERIFY(file.Append("two\n", reason));
+        QVERIFY(!file.Append("three\n", reason));
+        QCOMPARE(reason, QStringLiteral("File too large"));
+    }
+    QCOMPARE(Contents(path), QByteArray("header\none\ntwo\n"));
+}
+
+void RecordingTest::fileMustBeARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("device") << "device";
+}
+
+void RecordingTest::fileMustBeARegularFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath(kind);
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(kind));
+    else
+        path = QStringLiteral("/dev/full");
+    RecordFile file;
+    QString reason;
+    QVERIFY(!file.Open(path, reason)); // and returns: a FIFO is not waited on
+    QCOMPARE(reason, QStringLiteral("it is not a regular file"));
+}
+
+void RecordingTest::windowRecordsEveryCompleteRun()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("runs.csv"));
+    FakeStation station;
+    Vantrel &window = station.Window;
+    QVERIFY(window.Label(1)->actions().contains(window.RecordRuns));
+    QCOMPARE(window.RecordRuns->text(), QStringLiteral("Record runs to file…"));
+    QCOMPARE(window.RecordRuns->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    QList<int> first; // the first reading of each run recorded
+    auto run = [&](int k) {
+        for (int slot = 0; slot < 32; ++slot)
+            station.Library.Readings.push_back(std::int16_t(k + slot));
+        station.Wall = station.Wall.addMSecs(500);
+        QTest::mouseClick(window.Command1, Qt::LeftButton);
+    };
+
+    run(1); // before recording: not in the file
+    ChooseInDialog(window.RecordRuns, path);
+    QCOMPARE(window.RecordRuns->text(), QStringLiteral("Stop recording"));
+    for (int k = 2; k <= 4; ++k)
+        run(k);
+    station.Library.Repeat = -1; // a run that gives up is not recorded
+    QTest::mouseClick(window.Command1, Qt::LeftButton);
+    station.Library.Repeat = 128;
+    run(5);
+    QTRY_COMPARE(window.Recording.Written(), 4);
+    QCOMPARE(window.windowTitle(),
+             QStringLiteral("ADR7-250 (recording: 4 runs to %1)").arg(path));
+    window.RecordRuns->trigger();
+    QCOMPARE(window.windowTitle(), QStringLiteral("ADR7-250"));
+    QCOMPARE(window.RecordRuns->text(), QStringLiteral("Record runs to file…"));
+    run(6); // stopped: not in the file
+
+    // The same file again: its header is not written twice.
+    ChooseInDialog(window.RecordRuns, path);
+    run(7);
+    QTRY_COMPARE(window.Recording.Written(), 1);
+    window.close();
+
+    const QList<QByteArray> lines = Contents(path).split('\n');
+    QCOMPARE(lines.size(), 1 + 5 + 1); // header, five records, the last line end
+    QVERIFY(lines[0].startsWith("time,port,device,reading1_V,"));
+    QVERIFY(lines.last().isEmpty());
+    const QList<int> recorded{2, 3, 4, 5, 7};
+    for (int i = 0; i < recorded.size(); ++i) {
+        const QList<QByteArray> fields = lines[i + 1].split(',');
+        QCOMPARE(fields.size(), 31);
+        QCOMPARE(QDateTime::fromString(QString::fromLatin1(fields[0]), Qt::ISODateWithMs),
+                 QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addMSecs(500 * recorded[i]));
+        QCOMPARE(fields[1], QByteArray("COM4"));
+        QCOMPARE(QString::fromLatin1(fields[3]), ToVolts(std::int16_t(recorded[i]), QLocale::c()));
+        QCOMPARE(QString::fromLatin1(fields[26]),
+                 ToVolts(std::int16_t(recorded[i] + 23), QLocale::c()));
+    }
+}
+
+void RecordingTest::failedWriteStopsRecordingNotMeasuring()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("runs.csv"));
+    FakeStation station;
+    Vantrel &window = station.Window;
+
+    // A device where a file is chosen: refused at once, nothing recorded.
+    ChooseInDialog(window.RecordRuns, QStringLiteral("/dev/full"));
+    QCOMPARE(station.Messages.Prompts, QStringList{"The runs cannot be recorded"});
+    QVERIFY2(station.Messages.Details.value(0).contains(QStringLiteral("\"/dev/full\"")),
+             qPrintable(station.Messages.Details.value(0)));
+    QVERIFY(!window.Recording.IsRecording());
+
+    ChooseInDialog(window.RecordRuns, path);
+    QTest::mouseClick(window.Command2, Qt::LeftButton); // Auto
+    QTest::mouseClick(window.Command1, Qt::LeftButton);
+    QTRY_COMPARE(window.Recording.Written(), 1);
+    // The disk fills during the next record.
+    const auto limit = LimitFileSize(rlim_t(Contents(path).size() + 100));
+    QTest::mouseClick(window.Command1, Qt::LeftButton);
+    QTRY_VERIFY(!window.Recording.IsRecording());
+    QCOMPARE(window.windowTitle(), QStringLiteral("ADR7-250"));
+    QMessageBox *notice = nullptr;
+    QTRY_VERIFY((notice = window.findChild<QMessageBox *>()));
+    QCOMPARE(notice->text(), QStringLiteral("Recording stopped"));
+    QVERIFY2(notice->informativeText().contains(QStringLiteral("\"%1\"").arg(path))
+                 && notice->informativeText().contains(QStringLiteral("File too large"))
+                 && notice->informativeText().contains(QStringLiteral("The 1 run recorded")),
+             qPrintable(notice->informativeText()));
+    QVERIFY(!notice->isModal());
+    // The measurement goes on.
+    QVERIFY(window.Timer1->isActive());
+    QTest::mouseClick(window.Command1, Qt::LeftButton);
+    QCOMPARE(station.Messages.Prompts.size(), 1);
+    const QList<QByteArray> lines = Contents(path).split('\n');
+    QCOMPARE(lines.size(), 1 + 1 + 1);
+    QCOMPARE(lines[1].split(',').size(), 31);
+}
+
+QTEST_MAIN(RecordingTest)
+#include "tst_recording.moc"

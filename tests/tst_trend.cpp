@@ -1,0 +1,242 @@
+// The trend: what it keeps of each run, how a view gathers runs into pixel
+// columns, its axes, and its window over the real main window on a clock
+// that moves only when the test says.
+#include "app/trendwindow.h"
+#include "measure/completedrun.h"
+#include "measure/trend.h"
+#include "measure/volts.h"
+#include "support/windowfixture.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+TrendPoint Point(qint64 at, float mean, float min, float max)
+{
+    return {at, mean, min, max, 0};
+}
+
+QString AccessibleName(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+class TrendTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runsSpreadIsItsTableReadings();
+    void keepsRunsUpToItsCapacity();
+    void columnsHoldTheirRunsLowestAndHighest();
+    void voltTicksAreRoundAndCoverTheData_data();
+    void voltTicksAreRoundAndCoverTheData();
+    void clockTicksFallOnWholeTimes_data();
+    void clockTicksFallOnWholeTimes();
+    void windowShowsEveryRunAndPauseFreezesIt();
+};
+
+void TrendTest::runsSpreadIsItsTableReadings()
+{
+    std::array<std::int16_t, TableCells> readings{};
+    readings.fill(100);
+    QCOMPARE(SpreadOf(readings).sd, 0.0);
+    // 12 of 90 and 12 of 110: mean 100, each 10 away; n - 1 = 23.
+    for (std::size_t k = 0; k < readings.size(); ++k)
+        readings[k] = std::int16_t(k % 2 ? 110 : 90);
+    const RunSpread spread = SpreadOf(readings);
+    QCOMPARE(spread.min, std::int16_t(90));
+    QCOMPARE(spread.max, std::int16_t(110));
+    QVERIFY(std::fabs(spread.sd - std::sqrt(24 * 100.0 / 23)) < 1e-12);
+}
+
+void TrendTest::keepsRunsUpToItsCapacity()
+{
+    RunTrend trend(3);
+    for (int k = 1; k <= 5; ++k)
+        trend.Add(Point(k * 500, float(k), 0, 0));
+    QCOMPARE(trend.Size(), std::size_t(3));
+    QCOMPARE(trend.Dropped(), std::size_t(2));
+    QCOMPARE(trend.At(0).at, qint64(1500));
+    QCOMPARE(trend.At(2).at, qint64(2500));
+    QCOMPARE(trend.MemoryBytes(), 3 * sizeof(TrendPoint));
+    QCOMPARE(trend.FirstFrom(2000, 3), std::size_t(1));
+    QCOMPARE(trend.FirstFrom(2001, 3), std::size_t(2));
+    QCOMPARE(trend.FirstFrom(9000, 2), std::size_t(2)); // none among the first two
+}
+
+void TrendTest::columnsHoldTheirRunsLowestAndHighest()
+{
+    RunTrend trend;
+    // Four columns of 1000 ms from 10000: two runs in the first, none in the
+    // second, one in the third; one before and one at the end are outside.
+    trend.Add(Point(9'999, 1, 1, 1));
+    trend.Add(Point(10'000, 50, 40, 60));
+    trend.Add(Point(10'999, 30, 20, 70));
+    trend.Add(Point(12'500, 80, 75, 85));
+    trend.Add(Point(14'000, 99, 99, 99));
+    const std::vector<TrendColumn> columns = TrendColumns(trend, trend.Size(), 10'000, 14'000, 4);
+    QCOMPARE(columns.size(), std::size_t(4));
+    QCOMPARE(columns[0].runs, 2);
+    QCOMPARE(columns[0].meanFirst, 50.f);
+    QCOMPARE(columns[0].meanLast, 30.f);
+    QCOMPARE(columns[0].meanLow, 30.f);
+    QCOMPARE(columns[0].meanHigh, 50.f);
+    QCOMPARE(columns[0].low, 20.f);
+    QCOMPARE(columns[0].high, 70.f);
+    QCOMPARE(columns[1].runs, 0);
+    QCOMPARE(columns[2].runs, 1);
+    QCOMPARE(columns[2].low, 75.f);
+    QCOMPARE(columns[3].runs, 0);
+    // A paused view counts only the runs it had.
+    QCOMPARE(TrendColumns(trend, 2, 10'000, 14'000, 4)[0].runs, 1);
+}
+
+void TrendTest::voltTicksAreRoundAndCoverTheData_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("full scale") << 0.0 << 5.083 << 0;
+    QTest::newRow("a tenth") << 2.50 << 2.60 << 2;
+    QTest::newRow("one step of the device") << 2.541 << 2.561 << 3;
+    QTest::newRow("below zero") << -0.3 << 0.3 << 1;
+}
+
+void TrendTest::voltTicksAreRoundAndCoverTheData()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(int, decimals);
+    const AxisTicks ticks = VoltTicks(low, high, 6);
+    QVERIFY(ticks.values.size() >= 3 && ticks.values.size() <= 6);
+    QCOMPARE(ticks.decimals, decimals);
+    // 1, 2 or 5 times a power of ten apart, evenly, from within a step of
+    // either end.
+    const double step = ticks.values[1] - ticks.values[0];
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    QVERIFY2(std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6
+                 || std::fabs(mantissa - 5) < 1e-6,
+             qPrintable(QString::number(step)));
+    QVERIFY(ticks.values.front() >= low - 1e-9 && ticks.values.front() - low < step + 1e-9);
+    QVERIFY(ticks.values.back() <= high + 1e-9 && high - ticks.values.back() < step + 1e-9);
+    for (std::size_t i = 1; i < ticks.values.size(); ++i)
+        QVERIFY(std::fabs(ticks.values[i] - ticks.values[i - 1] - step) < 1e-9);
+    // What the labels show is the tick itself.
+    for (double value : ticks.values)
+        QCOMPARE(QString::number(value, 'f', ticks.decimals).toDouble(), value);
+}
+
+void TrendTest::clockTicksFallOnWholeTimes_data()
+{
+    QTest::addColumn<qint64>("span");
+    QTest::addColumn<qint64>("step");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("a minute") << qint64(60'000) << qint64(10'000) << "HH:mm:ss";
+    QTest::newRow("ten minutes") << qint64(600'000) << qint64(120'000) << "HH:mm";
+    QTest::newRow("an hour") << qint64(3'600'000) << qint64(600'000) << "HH:mm";
+    QTest::newRow("a day") << qint64(86'400'000) << qint64(21'600'000) << "HH:mm";
+}
+
+void TrendTest::clockTicksFallOnWholeTimes()
+{
+    QFETCH(qint64, span);
+    QFETCH(qint64, step);
+    QFETCH(QString, pattern);
+    const qint64 from = QDateTime(QDate(2026, 3, 1), QTime(9, 0, 7, 250)).toMSecsSinceEpoch();
+    const TimeTicks ticks = ClockTicks(from, from + span, 6);
+    QCOMPARE(ticks.pattern, pattern);
+    QVERIFY(!ticks.values.empty() && ticks.values.size() <= 7);
+    for (std::size_t i = 0; i < ticks.values.size(); ++i) {
+        const QTime time = QDateTime::fromMSecsSinceEpoch(ticks.values[i]).time();
+        QVERIFY2((time.msecsSinceStartOfDay() % step) == 0, qPrintable(time.toString()));
+        QVERIFY(ticks.values[i] >= from && ticks.values[i] < from + span);
+        if (i > 0)
+            QCOMPARE(ticks.values[i] - ticks.values[i - 1], step);
+    }
+}
+
+void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
+{
+    FakeStation station;
+    Vantrel &window = station.Window;
+    // A minute of runs every 500 ms, each reading k..k+23 and 8 more.
+    auto run = [&](int k) {
+        for (int slot = 0; slot < 32; ++slot)
+            station.Library.Readings.push_back(std::int16_t(k + slot % 24));
+        station.Wall = station.Wall.addMSecs(500);
+        QTest::mouseClick(window.Command1, Qt::LeftButton);
+    };
+    for (int k = 1; k <= 120; ++k)
+        run(k);
+    QCOMPARE(window.Trend.Size(), std::size_t(120));
+    for (int k = 1; k <= 120; ++k) {
+        const TrendPoint &point = window.Trend.At(std::size_t(k - 1));
+        QCOMPARE(point.mean, float(k + 11.5));
+        QCOMPARE(point.min, float(k));
+        QCOMPARE(point.max, float(k + 23));
+        QCOMPARE(point.at, QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addMSecs(500 * k).toMSecsSinceEpoch());
+    }
+
+    QVERIFY(window.ShowTrend->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_T));
+    QVERIFY(window.Label(3)->actions().contains(window.ShowTrend));
+    QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(window.Trends);
+    TrendWindow &trend = *window.Trends;
+    QVERIFY(QTest::qWaitForWindowExposed(&trend));
+    // What a screen reader hears: the count and the latest run's values.
+    const QString latest = QStringLiteral("120 runs; latest at 09:01:00: mean %1 V, min %2 V, max %3 V")
+                               .arg(FormatVolts(ReadingsToVolts(131.5)), ToVolts(120), ToVolts(143));
+    QVERIFY2(AccessibleName(trend.Latest).startsWith(latest), qPrintable(AccessibleName(trend.Latest)));
+    QVERIFY2(AccessibleName(trend.Plot).contains(latest), qPrintable(AccessibleName(trend.Plot)));
+    QCOMPARE(trend.Plot->View.count, std::size_t(120));
+
+    // Every view draws; the last minute holds the last 120 runs.
+    for (int index = trend.Span->count() - 1; index >= 0; --index) {
+        trend.Span->setCurrentIndex(index);
+        QVERIFY(!trend.Plot->grab().isNull());
+    }
+    trend.Span->setCurrentIndex(trend.Span->findText(QStringLiteral("Last minute")));
+    QCOMPARE(trend.Plot->View.span, qint64(60'000));
+    const TrendTimes times = TrendTimesOf(window.Trend, trend.Plot->View);
+    QCOMPARE(window.Trend.FirstFrom(times.from, 120), std::size_t(0));
+
+    // Paused: runs go on into the trend, the view stays as it was.
+    const QImage before = trend.Plot->grab().toImage();
+    QTest::mouseClick(trend.Pause, Qt::LeftButton);
+    QCOMPARE(trend.Pause->text(), QStringLiteral("Resume"));
+    for (int k = 121; k <= 130; ++k)
+        run(k);
+    QCOMPARE(window.Trend.Size(), std::size_t(130));
+    QCOMPARE(trend.Plot->View.count, std::size_t(120));
+    QVERIFY(AccessibleName(trend.Latest).startsWith(latest));
+    QVERIFY(AccessibleName(trend.Latest).endsWith(QStringLiteral("(paused; 10 runs since)")));
+    QCOMPARE(trend.Plot->grab().toImage(), before);
+    // Resumed: caught up.
+    QTest::keyClick(trend.Pause, Qt::Key_Space);
+    QCOMPARE(trend.Pause->text(), QStringLiteral("Pause"));
+    QCOMPARE(trend.Plot->View.count, std::size_t(130));
+    QVERIFY(AccessibleName(trend.Latest).startsWith(QStringLiteral("130 runs; latest at 09:01:05")));
+    QVERIFY(trend.Plot->grab().toImage() != before);
+
+    // Escape closes it; the main window's close closes it too.
+    QTest::keyClick(&trend, Qt::Key_Escape);
+    QTRY_VERIFY(!window.Trends);
+    window.ShowTrend->trigger();
+    QVERIFY(window.Trends && window.Trends->isVisible());
+    window.close();
+    QTRY_VERIFY(!window.Trends);
+}
+
+QTEST_MAIN(TrendTest)
+#include "tst_trend.moc"
