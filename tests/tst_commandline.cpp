@@ -99,6 +99,9 @@ struct Program
     QString Out, Err;
 };
 
+// A csv record's fields: time, port, device, 24 readings, mean, min, max, sd.
+constexpr int CsvFields = 3 + 24 + 1 + 3;
+
 // The volts of a reading and of the mean of 24, as the window computes them,
 // with a point.
 QString Volts(int reading)
@@ -192,7 +195,7 @@ void CommandLineTest::recordsShowWhatTheDeviceSent()
         QStringList shown, spread;
         if (format == QLatin1String("csv")) {
             const QStringList fields = lines[run].split(QLatin1Char(','));
-            QCOMPARE(fields.size(), 3 + 24 + 1 + 3);
+            QCOMPARE(fields.size(), CsvFields);
             time = fields[0];
             port = fields[1];
             where = fields[2];
@@ -308,7 +311,7 @@ void CommandLineTest::signalsEndItCleanly()
     QCOMPARE(program.Process.exitCode(), 0);
     QVERIFY(program.Out.endsWith(QLatin1Char('\n')));
     for (const QString &line : program.OutLines())
-        QCOMPARE(line.count(QLatin1Char(',')), 3 + 24);
+        QCOMPARE(line.count(QLatin1Char(',')), CsvFields - 1);
     QCOMPARE(LockFilesFor(device.LinkPath()), QStringList{});
     QCOMPARE(program.Err, QString());
 }
@@ -458,7 +461,7 @@ void CommandLineTest::appendingKeepsOneHeader()
     QCOMPARE(lines.size(), 4); // the header, two records, the end
     QVERIFY(lines[0].startsWith("time,port,device,"));
     for (int record : {1, 2})
-        QCOMPARE(lines[record].count(','), 3 + 24);
+        QCOMPARE(lines[record].count(','), CsvFields - 1);
 }
 
 void CommandLineTest::portsFilesAreUntrusted_data()
