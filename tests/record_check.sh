@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The real program on a real X display (Xvfb) against the simulated device,
+# recording as a user does: Ctrl+R, a name typed into the file dialog, Auto,
+# and Ctrl+R again to stop. The file holds a header and one record for each
+# run completed while recording, each the readings that the device sent; a
+# program ended while recording leaves every completed run in the file; one
+# killed with SIGKILL leaves whole records only.
+#   record_check.sh VANTREL SIMDEVICE
+set -euo pipefail
+program="$1"; simdevice="$2"
+source "$(dirname "$0")/../scripts/lib.sh"
+begin_check record_check
+
+start_simdevice "$simdevice" "$scratch/com4" --log --pattern noise:9 --line-time \
+    >"$scratch/device.log"
+pids+=("$sim_pid")
+start_xvfb
+export LC_ALL=C HOME="$scratch/home"
+mkdir -p "$HOME"
+answers() { grep -c '^answer ' "$scratch/device.log" || true; }
+
+start_program() {
+    base="$(answers)"
+    VANTREL_COM4="$scratch/com4" "$program" &
+    app=$!
+    pids+=("$app")
+    window="$(xdotool search --sync --onlyvisible --name '^ADR7-250$' | head -n1)"
+}
+title() { xdotool getwindowname "$window"; }
+record_to() {
+    xdotool windowfocus --sync "$window" key ctrl+r
+    local dialog
+    dialog="$(xdotool search --sync --onlyvisible --name '^Record runs to file$' | head -n1)"
+    # The name field has the focus, the suggested name selected.
+    xdotool windowfocus --sync "$dialog" key ctrl+a type --delay 5 "$1"
+    xdotool key Return
+    recording() { title | grep -q '^ADR7-250 (recording: '; }
+    wait_for 10 recording || fail "recording to $1 did not start: the title reads \"$(title)\""
+}
+click_auto() {
+    # Auto sits at 1680, 5520 twips, 975 x 375: its middle is pixel 144, 380.
+    xdotool mousemove --window "$window" 144 380 click 1
+}
+records() { tail -n +2 "$1" | grep -c . || true; }
+
+# The runs the device answered since the program started, one line each: the
+# 24 table readings in volts, comma-separated, as a record holds them.
+runs_sent() {
+    grep '^answer ' "$scratch/device.log" | tail -n +$((base + 1)) | awk '
+        { r[n++] = $2 }
+        END {
+            for (run = 0; (run + 1) * 32 <= n; ++run) {
+                line = ""
+                for (k = 0; k < 24; ++k)
+                    line = line (k ? "," : "") sprintf("%.3f", r[run * 32 + k] * 5.083 / 255)
+                print line
+            }
+        }'
+}
+# Each record's readings are those of one run the device answered, the
+# records of consecutive runs in order; prints the first and last run's index.
+check_records() {
+    local file="$1"
+    head -n1 "$file" | grep -q '^time,port,device,reading1_V,.*,mean_V,min_V,max_V,sd_V$' \
+        || fail "$file has no header"
+    [ "$(grep -c '^time,' "$file")" -eq 1 ] || fail "$file has more than one header"
+    runs_sent >"$scratch/sent"
+    tail -n +2 "$file" | cut -d, -f4-27 >"$scratch/recorded"
+    local first
+    first="$(grep -n -x -F -f <(head -n1 "$scratch/recorded") "$scratch/sent" | head -n1 | cut -d: -f1)"
+    [ -n "$first" ] || fail "the first record of $file is no run the device answered"
+    local count
+    count="$(wc -l <"$scratch/recorded")"
+    tail -n +"$first" "$scratch/sent" | head -n "$count" | cmp -s - "$scratch/recorded" \
+        || fail "the records of $file are not the runs the device answered, in order"
+    echo "$first $((first + count - 1))"
+}
+
+# Recording, Auto, 5 s, recording stopped while Auto goes on.
+start_program
+record_to "$scratch/first.csv"
+click_auto
+sleep 5
+xdotool windowfocus --sync "$window" key ctrl+r
+stopped() { [ "$(title)" = ADR7-250 ]; }
+wait_for 10 stopped || fail "recording did not stop: the title reads \"$(title)\""
+at_stop="$(records "$scratch/first.csv")"
+sleep 1
+[ "$(records "$scratch/first.csv")" -eq "$at_stop" ] || fail "runs were recorded after the stop"
+[ "$at_stop" -ge 2 ] || fail "5 s of Auto recorded $at_stop runs"
+read -r _ _ <<<"$(check_records "$scratch/first.csv")"
+
+# Recording again, to a second file, ended by SIGTERM: every run completed
+# since it started is in it.
+xdotool windowfocus --sync "$window" key ctrl+r
+dialog="$(xdotool search --sync --onlyvisible --name '^Record runs to file$' | head -n1)"
+xdotool windowfocus --sync "$dialog" key ctrl+a type --delay 5 "$scratch/second.csv"
+xdotool key Return
+wait_for 10 sh -c "[ \"\$(tail -n +2 '$scratch/second.csv' 2>/dev/null | grep -c .)\" -ge 2 ]" \
+    || fail "no runs were recorded to second.csv"
+end_program "$app" || fail "SIGTERM while recording ended the program with status $?"
+read -r _ last <<<"$(check_records "$scratch/second.csv")"
+completed=$(( ($(answers) - base) / 32 ))
+[ "$last" -eq "$completed" ] \
+    || fail "the program ended after $completed runs; the file's last record is run $last"
+[ -z "$(lock_files_of "$app")" ] || fail "the program left its lock file"
+
+# SIGKILL while recording: whole records only.
+start_program
+record_to "$scratch/killed.csv"
+click_auto
+wait_for 10 sh -c "[ \"\$(tail -n +2 '$scratch/killed.csv' | grep -c .)\" -ge 3 ]" \
+    || fail "no runs were recorded to killed.csv"
+kill -KILL "$app"
+wait "$app" 2>/dev/null || true
+for lock in $(lock_files_of "$app"); do rm -f "$lock"; done
+[ "$(tail -c1 "$scratch/killed.csv" | od -An -c | tr -d ' ')" = '\n' ] \
+    || fail "killed.csv ends in the middle of a record"
+awk -F, 'NF != 31 { exit 1 }' "$scratch/killed.csv" || fail "killed.csv holds a broken record"
+check_records "$scratch/killed.csv" >/dev/null
+echo "record_check: recorded $at_stop runs in 5 s of Auto, each as the device sent it; whole records after SIGTERM and SIGKILL"
