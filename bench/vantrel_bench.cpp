@@ -8,14 +8,18 @@
 // The run-time table is made twice: offscreen, and on a real X server (an
 // Xvfb that the benchmark starts and ends), where painting costs what it
 // costs on a desktop.
+#include "app/trendwindow.h"
 #include "support/windowfixture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTimer>
 
@@ -26,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <numeric>
 
@@ -132,7 +137,7 @@ void RunTime(int runs)
     std::printf("\n1. Run time at 38400 baud, 8N2, line time emulated, on the %s platform "
                 "(%d runs each)\n",
                 qPrintable(QGuiApplication::platformName()), runs);
-    std::printf("%-5s %-16s %24s %22s %22s %8s\n", "lat.", "who", "run: median [p10, p90] ms",
+    std::printf("%-5s %-18s %24s %22s %22s %8s\n", "lat.", "who", "run: median [p10, p90] ms",
                 "own us/exchange [p90]", "device side ms", "CPU ms");
     for (double latency : {0.0, 1.0}) {
         Station station({QStringLiteral("--line-time"), QStringLiteral("--latency"),
@@ -144,7 +149,7 @@ void RunTime(int runs)
         struct Figures
         {
             QList<double> run, own, device, cpu;
-        } program, bare;
+        } program, recording, bare;
         auto measure = [&](Figures &into, int count, const std::function<double()> &oneRun) {
             for (int i = 0; i < count; ++i) {
                 station.Device.Forget();
@@ -163,6 +168,7 @@ void RunTime(int runs)
         // opens the program's port again; the run after an open, whose first
         // exchange learns the answers' length, is not counted.
         const QByteArray settings = station.Library.Status().settings.toLatin1();
+        const QTemporaryDir recordTo;
         constexpr int Turn = 5;
         for (int done = 0; done < runs; done += Turn) {
             if (done > 0) {
@@ -174,18 +180,30 @@ void RunTime(int runs)
             }
             const int count = std::min(Turn, runs - done);
             measure(program, count, [&] { return station.Run(); });
+            // The same with each run recorded to a file and the trend open.
+            QString reason;
+            if (!station.Window.Recording.Start(recordTo.filePath(QStringLiteral("runs.csv")),
+                                                reason))
+                qFatal("vantrel-bench: cannot record: %s", qPrintable(reason));
+            station.Window.ShowTrend->trigger();
+            QApplication::processEvents();
+            measure(recording, count, [&] { return station.Run(); });
+            station.Window.Recording.Stop();
+            station.Window.Trends->close();
+            QApplication::processEvents();
             station.Library.CLOSECOM();
             measure(bare, count, [&] { return BareExchanges(station.Device.LinkPath()); });
         }
         auto row = [latency](const char *who, const Figures &f) {
             const Spread r = SpreadOf(f.run), o = SpreadOf(f.own), d = SpreadOf(f.device);
-            std::printf("%-5s %-16s %8.2f [%6.2f, %6.2f] %14.0f [%5.0f] %22.2f %8.2f\n",
+            std::printf("%-5s %-18s %8.2f [%6.2f, %6.2f] %14.0f [%5.0f] %22.2f %8.2f\n",
                         qPrintable(QStringLiteral("%1 ms").arg(latency)), who, r.median, r.low,
                         r.high, o.median, o.high, d.median, SpreadOf(f.cpu).median);
         };
         row("vantrel", program);
+        row("+ recording, trend", recording);
         row("bare POSIX loop", bare);
-        std::printf("%-5s %-16s %24.3f %22.3f\n", "", "ratio",
+        std::printf("%-5s %-18s %24.3f %22.3f\n", "", "ratio",
                     SpreadOf(program.run).median / SpreadOf(bare.run).median,
                     SpreadOf(program.own).median / SpreadOf(bare.own).median);
     }
@@ -394,6 +412,53 @@ void StrayBytes(int runs)
     }
 }
 
+// A working day of Auto in the trend: what it takes in memory, what adding a
+// run costs, and how long the trend window takes to draw it in each view.
+void DayOfTrend()
+{
+    constexpr int Runs = 170'000;
+    const double rssBefore = ResidentMiB();
+    RunTrend trend;
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() - qint64(Runs) * 500;
+    QElapsedTimer adding;
+    adding.start();
+    for (int k = 0; k < Runs; ++k) {
+        const auto mean = float(128 + 40 * std::sin(k / 5000.0) + k % 7);
+        trend.Add({start + qint64(k) * 500, mean, mean - 3, mean + 4, 1.5f});
+    }
+    const double addNs = double(adding.nsecsElapsed()) / Runs;
+    const double rssAfter = ResidentMiB();
+
+    TrendWindow window(trend, nullptr);
+    window.resize(760, 420);
+    window.RunAdded();
+    window.show();
+    QApplication::processEvents();
+    QImage into(window.Plot->size() * window.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    into.setDevicePixelRatio(window.devicePixelRatio());
+    std::printf("\n7. Trend: %d runs (a day of Auto), plot %dx%d px\n", Runs, window.Plot->width(),
+                window.Plot->height());
+    std::printf("%-26s %10zu KiB (%.0f bytes a run; at most %zu runs, %.0f MiB)\n",
+                "kept runs take", trend.MemoryBytes() / 1024, double(sizeof(TrendPoint)),
+                trend.Capacity(), double(trend.Capacity() * sizeof(TrendPoint)) / (1024.0 * 1024.0));
+    std::printf("%-26s %10.2f MiB\n", "resident memory grew by", rssAfter - rssBefore);
+    std::printf("%-26s %10.1f ns\n", "adding a run", addNs);
+    std::printf("%-26s %26s\n", "view", "repaint: median [p10, p90] ms");
+    for (int index = 0; index < window.Span->count(); ++index) {
+        window.Span->setCurrentIndex(index);
+        QList<double> times;
+        for (int i = 0; i < 30; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            window.Plot->render(&into);
+            times << double(clock.nsecsElapsed()) / 1e6;
+        }
+        const Spread t = SpreadOf(times);
+        std::printf("%-26s %8.2f [%6.2f, %6.2f]\n", qPrintable(window.Span->currentText()), t.median,
+                    t.low, t.high);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -407,7 +472,8 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Drives the real window and serial layer against the simulated device and prints "
-        "run time, waiting cost, start-up, growth, the Auto period and bytes behind answers."));
+        "run time (with recording and the trend too), waiting cost, start-up, growth, the Auto "
+        "period, bytes behind answers and the trend with a day of runs."));
     parser.addHelpOption();
     const QCommandLineOption runsOption(QStringLiteral("runs"),
                                         QStringLiteral("Runs per row of the run-time and byte "
@@ -446,5 +512,6 @@ int main(int argc, char *argv[])
     Growth(growth);
     AutoPeriod();
     StrayBytes(runs);
+    DayOfTrend();
     return 0;
 }
