@@ -484,7 +484,7 @@ int main(int argc, char *argv[])
         QStringLiteral("N"), QStringLiteral("5000"));
     const QCommandLineOption sectionOption(
         QStringLiteral("section"),
-        QStringLiteral("Only this section (run-time); the benchmark uses it for Xvfb."),
+        QStringLiteral("Only this section: run-time (the benchmark uses it for Xvfb) or trend."),
         QStringLiteral("name"));
     parser.addOptions({runsOption, growthOption, sectionOption});
     parser.process(app); // answers --help, rejects unknown options
@@ -496,11 +496,15 @@ int main(int argc, char *argv[])
         return 2;
     }
     if (oneSection) {
-        if (parser.value(sectionOption) != QLatin1String("run-time")) {
-            std::fprintf(stderr, "vantrel-bench: the one section is run-time\n");
+        const QString section = parser.value(sectionOption);
+        if (section == QLatin1String("run-time"))
+            RunTime(runs);
+        else if (section == QLatin1String("trend"))
+            DayOfTrend();
+        else {
+            std::fprintf(stderr, "vantrel-bench: the sections are run-time and trend\n");
             return 2;
         }
-        RunTime(runs);
         return 0;
     }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png: the real window on a virtual X display after one
-# Start against the simulated device.
+# Start against the simulated device; and docs/trend.png: the trend window
+# after two minutes of Auto against a device whose readings drift.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/lib.sh"
@@ -30,4 +31,19 @@ sleep 1
 mkdir -p "$root/docs"
 import -window "$window" "$root/docs/screenshot.png"
 end_program "$app" # before its display goes
-echo "screenshot.sh: wrote docs/screenshot.png"
+kill "$sim_pid"
+
+start_simdevice "$bin/tools/vantrel-simdevice" "$dir/com4" --pattern drift --line-time >/dev/null
+pids+=("$sim_pid")
+"$bin/src/vantrel" &
+app=$!
+window="$(xdotool search --sync --onlyvisible --name '^ADR7-250$' | head -n1)"
+# Auto sits at 1680, 5520 twips, 975 x 375: its middle is pixel 144, 380.
+xdotool mousemove --window "$window" 144 380 click 1
+sleep 120
+xdotool windowfocus --sync "$window" key ctrl+t
+trend="$(xdotool search --sync --onlyvisible --name '^ADR7-250 trend$' | head -n1)"
+sleep 1
+import -window "$trend" "$root/docs/trend.png"
+end_program "$app"
+echo "screenshot.sh: wrote docs/screenshot.png and docs/trend.png"

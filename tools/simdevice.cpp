@@ -82,7 +82,8 @@ struct Options
                  "         [--hangup-after N] [--hangup-wait MS]\n"
                  "         [--return-after MS] [--chaos SEED]\n"
                  "         [--log]\n"
-                 "patterns: constant:N  sequence:A,B,C (cycled)  ramp  sine  noise[:SEED]\n",
+                 "patterns: constant:N  sequence:A,B,C (cycled)  ramp  sine  noise[:SEED]\n"
+                 "          drift (a slow swing over about two minutes of Auto, with noise)\n",
                  why);
     std::exit(2);
 }
@@ -190,7 +191,7 @@ public:
             }
         } else if (Kind == "noise") {
             Random.seed(arg.empty() ? 1u : unsigned(Number(arg.c_str())));
-        } else if (Kind != "ramp" && Kind != "sine") {
+        } else if (Kind != "ramp" && Kind != "sine" && Kind != "drift") {
             Usage("unknown pattern");
         }
     }
@@ -205,6 +206,10 @@ public:
                 std::lround(128 + 100 * std::sin(double(k) * M_PI / 16)));
         if (Kind == "noise")
             return static_cast<unsigned char>(std::uniform_int_distribution<int>(1, 255)(Random));
+        if (Kind == "drift") // Auto asks for about 64 readings a second
+            return static_cast<unsigned char>(
+                std::lround(128 + 60 * std::sin(double(k) * 2 * M_PI / 7680))
+                + std::uniform_int_distribution<int>(-4, 4)(Random));
         return Values[std::size_t(k) % Values.size()];
     }
 

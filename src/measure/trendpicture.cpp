@@ -150,50 +150,49 @@ void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend,
                          Qt::AlignHCenter | Qt::AlignTop,
                          QDateTime::fromMSecsSinceEpoch(tick).toString(clock.pattern));
 
-    // Runs close together in time are joined into one stretch: a band from
-    // the lowest to the highest reading, and the mean's line through it.
+    // Each pixel column is filled from its lowest to its highest reading
+    // (the band) and from its lowest to its highest mean (the line), as an
+    // oscilloscope draws: what it costs is bounded by the plot's pixels, not
+    // by the runs. A column's line reaches the previous column's last mean,
+    // so the line stays whole; runs further apart than JoinMilliseconds are
+    // not joined, and empty columns between joined runs are bridged.
     painter.setClipRect(plot);
-    const int left = plot.left();
-    std::size_t start = 0;
-    while (start < columns.size()) {
-        if (columns[start].runs == 0) {
-            ++start;
+    painter.setPen(Qt::NoPen);
+    const TrendColumn *previous = nullptr;
+    double previousX = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const TrendColumn &column = columns[i];
+        if (column.runs == 0)
             continue;
+        const double x = plot.left() + double(i);
+        const bool joined = previous && column.firstAt - previous->lastAt <= JoinMilliseconds;
+        const bool adjacent = joined && x - previousX == 1;
+        if (joined && !adjacent) {
+            painter.setBrush(BandColour);
+            painter.drawPolygon(QPolygonF{{previousX + 1, yOf(previous->high)},
+                                          {x, yOf(column.high)},
+                                          {x, yOf(column.low)},
+                                          {previousX + 1, yOf(previous->low)}});
+            painter.setPen(MeanColour);
+            painter.drawLine(QPointF(previousX + 0.5, yOf(previous->meanLast)),
+                             QPointF(x + 0.5, yOf(column.meanFirst)));
+            painter.setPen(Qt::NoPen);
         }
-        std::size_t end = start + 1;
-        std::size_t previous = start;
-        for (; end < columns.size(); ++end) {
-            if (columns[end].runs == 0)
-                continue;
-            if (columns[end].firstAt - columns[previous].lastAt > JoinMilliseconds)
-                break;
-            previous = end;
+        painter.fillRect(QRectF(QPointF(x, yOf(column.high)), QPointF(x + 1, yOf(column.low))),
+                         BandColour);
+        float meanLow = column.meanLow, meanHigh = column.meanHigh;
+        if (adjacent) {
+            meanLow = std::min(meanLow, previous->meanLast);
+            meanHigh = std::max(meanHigh, previous->meanLast);
         }
-        QPolygonF band, mean;
-        QList<QPointF> lower;
-        for (std::size_t i = start; i <= previous; ++i) {
-            const TrendColumn &column = columns[i];
-            if (column.runs == 0)
-                continue;
-            const double x = left + double(i);
-            band << QPointF(x, yOf(column.high)) << QPointF(x + 1, yOf(column.high));
-            lower << QPointF(x, yOf(column.low)) << QPointF(x + 1, yOf(column.low));
-            mean << QPointF(x + 0.5, yOf(column.meanFirst));
-            if (column.runs > 1)
-                mean << QPointF(x + 0.5, yOf(column.meanLow)) << QPointF(x + 0.5, yOf(column.meanHigh))
-                     << QPointF(x + 0.5, yOf(column.meanLast));
-        }
-        std::reverse(lower.begin(), lower.end());
-        band << lower;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(BandColour);
-        painter.drawPolygon(band);
-        painter.setPen(QPen(MeanColour, 1));
-        if (mean.size() > 1)
-            painter.drawPolyline(mean);
-        else
-            painter.drawRect(QRectF(mean.first() - QPointF(1.5, 1.5), QSizeF(3, 3)));
-        start = end;
+        const double top = yOf(meanHigh), bottom = yOf(meanLow);
+        if (joined || column.runs > 1)
+            painter.fillRect(QRectF(x, std::floor(top), 1, std::max(1.0, bottom - std::floor(top))),
+                             MeanColour);
+        else // a run on its own: a dot
+            painter.fillRect(QRectF(x - 1, std::floor(top) - 1, 3, 3), MeanColour);
+        previous = &column;
+        previousX = x;
     }
     painter.restore();
 }
