@@ -96,6 +96,11 @@ void RecordingTest::fileTakesWholeRecordsOnly()
         QCOMPARE(reason, QStringLiteral("File too large"));
     }
     QCOMPARE(Contents(path), QByteArray("header\none\ntwo\n"));
+
+    // Removed while open: writes would go where nobody finds them.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!file.Append("four\n", reason));
+    QCOMPARE(reason, QStringLiteral("the file was removed, moved or replaced"));
 }
 
 void RecordingTest::fileMustBeARegularFile_data()
@@ -208,7 +213,7 @@ void RecordingTest::failedWriteStopsRecordingNotMeasuring()
     QCOMPARE(notice->text(), QStringLiteral("Recording stopped"));
     QVERIFY2(notice->informativeText().contains(QStringLiteral("\"%1\"").arg(path))
                  && notice->informativeText().contains(QStringLiteral("File too large"))
-                 && notice->informativeText().contains(QStringLiteral("The 1 run recorded")),
+                 && notice->informativeText().contains(QStringLiteral("stopped after 1 run;")),
              qPrintable(notice->informativeText()));
     QVERIFY(!notice->isModal());
     // The measurement goes on.

@@ -27,7 +27,8 @@ public:
 
     // Appends `bytes` and syncs them to disk. When the system refuses any
     // of them, the part that was written is taken back, so that the file
-    // ends with the record before; false with the system's reason.
+    // ends with the record before; false with the system's reason. False
+    // too when the file is no longer where it was opened (removed, moved).
     bool Append(const QByteArray &bytes, QString &reason);
 
     bool IsOpen() const { return Handle >= 0; }
@@ -35,6 +36,7 @@ public:
 
 private:
     qintptr Handle = -1;
+    QString Path;
     qint64 Size = 0;
     bool StartedEmpty = true;
 };

@@ -17,6 +17,7 @@ QString SystemReason(int error)
 }
 
 const QString NotARegularFile = QStringLiteral("it is not a regular file");
+const QString NoLongerThere = QStringLiteral("the file was removed, moved or replaced");
 
 // A file just made is only sure to be found after a crash once its folder is
 // synced too.
@@ -66,6 +67,7 @@ bool RecordFile::Open(const QString &path, QString &reason)
     if (!existed)
         SyncFolderOf(path);
     Handle = fd;
+    Path = path;
     Size = qint64(info.st_size);
     StartedEmpty = Size == 0;
     return true;
@@ -99,6 +101,16 @@ bool RecordFile::Append(const QByteArray &bytes, QString &reason)
         return false;
     }
     Size += bytes.size();
+    // Writes to a file that was removed or replaced still succeed, into
+    // nothing anyone will find: that ends the recording as a failure would.
+    struct stat open
+    {
+    }, named{};
+    if (::fstat(fd, &open) != 0 || ::stat(QFile::encodeName(Path).constData(), &named) != 0
+        || open.st_dev != named.st_dev || open.st_ino != named.st_ino) {
+        reason = NoLongerThere;
+        return false;
+    }
     return true;
 }
 

@@ -40,7 +40,10 @@ bool RecordFile::Open(const QString &path, QString &reason)
         reason = SystemReason(errno);
         return false;
     }
+    // Opened without sharing deletion: the file cannot be removed or moved
+    // while it is recorded to.
     Handle = fd;
+    Path = path;
     Size = ::_lseeki64(fd, 0, SEEK_END);
     StartedEmpty = Size == 0;
     return true;

@@ -303,9 +303,9 @@ void Vantrel::RecordingFailed(const QString &path, const QString &reason, int ru
 {
     ShowRecording();
     ShowNotice(this, tr("Recording stopped"),
-               tr("Writing to %1 failed: %2. The %3 recorded before stay in it; the "
-                  "measurement goes on. Make room, or choose another file with \"Record runs "
-                  "to file\" to record again.")
+               tr("Writing to %1 failed: %2. Recording stopped after %3; the measurement "
+                  "goes on. Make room, or choose a file with \"Record runs to file\" to record "
+                  "again.")
                    .arg(Quoted(QDir::toNativeSeparators(path)), reason,
                         runs == 1 ? tr("1 run") : tr("%1 runs").arg(runs)));
 }

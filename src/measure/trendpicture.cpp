@@ -143,7 +143,7 @@ void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend,
         painter.drawText(QRectF(area.left(), yOfVolts(value) - textHeight / 2.0,
                                 plot.left() - area.left() - 4, textHeight),
                          Qt::AlignRight | Qt::AlignVCenter,
-                         locale.toString(value, 'f', volts.decimals));
+                         locale.toString(value, 'f', volts.decimals) + QStringLiteral(" V"));
     for (qint64 tick : clock.values)
         painter.drawText(QRectF(xOfTime(tick) - labelWidth / 2.0, plot.bottom() + 3, labelWidth,
                                 textHeight),
