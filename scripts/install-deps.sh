@@ -17,6 +17,7 @@ if [ "${1:-all}" != run ]; then
         g++-mingw-w64-x86-64-posix       # the Windows compile gate
         stress-ng                        # the soak's loaded rounds
         at-spi2-core python3-pyatspi dbus # a real screen-reader client over AT-SPI
+        influxdb curl                    # influx lines checked against a real InfluxDB
     )
 fi
 install_packages "${packages[@]}"

@@ -549,6 +549,23 @@ void CommandLineTest::optionsAreStrict_data()
         << QStringList{"--measure", "-platform", "offscreen"} << "-platform is for the window";
     QTest::newRow("a number that is not")
         << QStringList{"--measure", "--runs", "many"} << "--runs takes a number";
+    // Tags: only on influx lines, and only what line protocol can carry.
+    QTest::newRow("--tag with csv")
+        << QStringList{"--measure", "--tag", "bench=A"} << "--tag goes with --format influx";
+    QTest::newRow("--tag without a value")
+        << QStringList{"--measure", "--format", "influx", "--tag", "bench"} << "KEY=VALUE";
+    QTest::newRow("--tag ending in a backslash")
+        << QStringList{"--measure", "--format", "influx", "--tag", "bench=A\\"}
+        << "cannot end in a backslash";
+    QTest::newRow("--tag the program sets")
+        << QStringList{"--measure", "--format", "influx", "--tag", "host=lab"}
+        << "sets the tag host itself";
+    QTest::newRow("--tag twice")
+        << QStringList{"--measure", "--format", "influx", "--tag", "a=1", "--tag", "a=2"}
+        << "the tag a is given twice";
+    QTest::newRow("--tag with a line end")
+        << QStringList{"--measure", "--format", "influx", "--tag", "a=1\n2"}
+        << "control characters";
 }
 
 void CommandLineTest::optionsAreStrict()

@@ -19,7 +19,8 @@ const char QtOptionsWithValue[] = "platform platformpluginpath platformtheme plu
 const char QtFlags[] = "reverse widgetcount nograb dograb sync cmap testability";
 
 const char Usage[] = "usage: vantrel [--measure [--runs N] [--port COM4|COM3] "
-                     "[--format csv|json|text]] | --list-ports | --help | --version";
+                     "[--format csv|json|text|influx [--tag KEY=VALUE]...]] | --list-ports | "
+                     "--help | --version";
 
 const char Description[]
     = R"(Reads a measuring device on a serial port (COM4, else COM3) and shows its
@@ -42,6 +43,7 @@ Environment:
 Examples:
   vantrel --measure --runs 10 > readings.csv
   vantrel --measure --runs 0 --format json >> log.jsonl   (until Ctrl+C)
+  vantrel --measure --runs 0 --format influx --tag bench=A1   (for Telegraf)
   vantrel --list-ports)";
 
 } // namespace
@@ -69,13 +71,18 @@ CommandLine ReadCommandLine(const QStringList &arguments)
                                   QStringLiteral("COMn"));
     const QCommandLineOption format(QStringLiteral("format"),
                                     QStringLiteral("With --measure: csv (a header, then a line a "
-                                                   "run), json (an object a line) or text (the "
-                                                   "table, for a person)."),
-                                    QStringLiteral("csv|json|text"), QStringLiteral("csv"));
+                                                   "run), json (an object a line), text (the "
+                                                   "table, for a person) or influx (InfluxDB line "
+                                                   "protocol, for a collector such as Telegraf)."),
+                                    QStringLiteral("csv|json|text|influx"), QStringLiteral("csv"));
+    const QCommandLineOption tag(QStringLiteral("tag"),
+                                 QStringLiteral("With --format influx: one more tag on every line "
+                                                "(a bench, a room); may be given again."),
+                                 QStringLiteral("KEY=VALUE"));
     const QCommandLineOption listPorts(QStringLiteral("list-ports"),
                                        QStringLiteral("Lists the serial ports present and where "
                                                       "COM4 and COM3 lead."));
-    parser.addOptions({help, version, measure, runs, port, format, listPorts});
+    parser.addOptions({help, version, measure, runs, port, format, tag, listPorts});
     QStringList qtOptions;
     auto addQtOptions = [&](const char *names, const QString &value) {
         for (const QString &name : QString::fromLatin1(names).split(QLatin1Char(' '))) {
@@ -112,8 +119,8 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     const bool measuring = parser.isSet(measure);
     const bool listing = parser.isSet(listPorts);
     if (!measuring && !listing)
-        return parser.isSet(runs) || parser.isSet(port) || parser.isSet(format)
-            ? usage(QStringLiteral("--runs, --port and --format go with --measure"))
+        return parser.isSet(runs) || parser.isSet(port) || parser.isSet(format) || parser.isSet(tag)
+            ? usage(QStringLiteral("--runs, --port, --format and --tag go with --measure"))
             : command; // the window, with Qt's own options
     if (measuring && listing)
         return usage(QStringLiteral("--list-ports and --measure go alone"));
@@ -124,8 +131,8 @@ CommandLine ReadCommandLine(const QStringList &arguments)
                     .arg(name,
                          measuring ? QStringLiteral("--measure") : QStringLiteral("--list-ports")));
     if (listing) {
-        if (parser.isSet(runs) || parser.isSet(port) || parser.isSet(format))
-            return usage(QStringLiteral("--runs, --port and --format go with --measure"));
+        if (parser.isSet(runs) || parser.isSet(port) || parser.isSet(format) || parser.isSet(tag))
+            return usage(QStringLiteral("--runs, --port, --format and --tag go with --measure"));
         command.mode = CommandLine::Mode::ListPorts;
         return command;
     }
@@ -144,8 +151,24 @@ CommandLine ReadCommandLine(const QStringList &arguments)
         command.measure.format = RecordFormat::Json;
     else if (kind == QLatin1String("text"))
         command.measure.format = RecordFormat::Text;
+    else if (kind == QLatin1String("influx"))
+        command.measure.format = RecordFormat::Influx;
     else
-        return usage(QStringLiteral("--format takes csv, json or text"));
+        return usage(QStringLiteral("--format takes csv, json, text or influx"));
+    if (parser.isSet(tag) && command.measure.format != RecordFormat::Influx)
+        return usage(QStringLiteral("--tag goes with --format influx"));
+    for (const QString &given : parser.values(tag)) {
+        const RecordTag next{given.section(QLatin1Char('='), 0, 0),
+                             given.section(QLatin1Char('='), 1)};
+        QString problem = given.contains(QLatin1Char('=')) ? RecordTagProblem(next)
+                                                           : QStringLiteral("a tag is KEY=VALUE");
+        for (const RecordTag &earlier : command.measure.tags)
+            if (problem.isEmpty() && earlier.key == next.key)
+                problem = QStringLiteral("the tag %1 is given twice").arg(next.key);
+        if (!problem.isEmpty())
+            return usage(QStringLiteral("--tag %1: %2").arg(Quoted(given), Printable(problem)));
+        command.measure.tags << next;
+    }
     command.mode = CommandLine::Mode::Measure;
     return command;
 }

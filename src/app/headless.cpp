@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QSysInfo>
 #include <QTimer>
 
 namespace {
@@ -67,6 +68,8 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
     double total = 0;
     float average = 0;
     NoDisplay display;
+    QList<RecordTag> tags{{QStringLiteral("host"), QSysInfo::machineHostName()}};
+    tags << options.tags;
     int status = AllRunsComplete;
     // A log appended to keeps its one header.
     bool headerWritten = OutputHoldsData(out);
@@ -93,7 +96,7 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
         }
         QString record = FormatRecord(
             CompletedRunOf({library, display, samples, total, average}, QDateTime::currentDateTime()),
-            options.format);
+            options.format, tags);
         if (!headerWritten)
             record.prepend(RecordHeader(options.format));
         QString reason;

@@ -17,6 +17,7 @@ struct HeadlessOptions
     int runs = 1; // 0: until interrupted
     QString port; // "COM4" or "COM3" alone; empty: COM4, else COM3
     RecordFormat format = RecordFormat::Csv;
+    QList<RecordTag> tags; // the user's, for influx lines
 };
 
 // Exit statuses of the command line.

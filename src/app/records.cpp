@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // ISO 8601 with milliseconds and the offset from UTC.
@@ -26,7 +28,78 @@ QString CsvField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// Line protocol's escaping for tag keys and values: a comma, an equals sign
+// or a space is preceded by a backslash. It has no way to carry a line end or
+// a value ending in a backslash: control characters become U+FFFD and a
+// trailing backslash is dropped (a device path does not end in one, and
+// --tag refuses one).
+QString InfluxTagText(QString text)
+{
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    while (text.endsWith(QLatin1Char('\\')))
+        text.chop(1);
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (QChar c : text) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('=') || c == QLatin1Char(' '))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
+}
+
+QString InfluxLine(const CompletedRun &record, const QList<RecordTag> &given,
+                   const QString &mean, const QString &min, const QString &max, const QString &sd)
+{
+    QList<RecordTag> tags = given;
+    tags << RecordTag{QStringLiteral("port"), record.port}
+         << RecordTag{QStringLiteral("device"), record.device};
+    // Sorted by key, as InfluxDB stores them (and asks them to come).
+    std::sort(tags.begin(), tags.end(), [](const RecordTag &a, const RecordTag &b) {
+        return a.key.toUtf8() < b.key.toUtf8();
+    });
+    QString line = QStringLiteral("vantrel");
+    for (const RecordTag &tag : tags)
+        if (!tag.value.isEmpty())
+            line += QLatin1Char(',') + InfluxTagText(tag.key) + QLatin1Char('=')
+                + InfluxTagText(tag.value);
+    QStringList fields;
+    const QLocale plain = QLocale::c();
+    for (int k = 1; k <= TableCells; ++k)
+        fields << QStringLiteral("reading%1=%2")
+                      .arg(k)
+                      .arg(ToVolts(record.readings[std::size_t(k - 1)], plain));
+    fields << QStringLiteral("mean=") + mean << QStringLiteral("min=") + min
+           << QStringLiteral("max=") + max << QStringLiteral("sd=") + sd;
+    return line + QLatin1Char(' ') + fields.join(QLatin1Char(',')) + QLatin1Char(' ')
+        + QString::number(record.end.toMSecsSinceEpoch() * 1'000'000) + QLatin1Char('\n');
+}
+
 } // namespace
+
+QString RecordTagProblem(const RecordTag &tag)
+{
+    constexpr int Longest = 256;
+    if (tag.key.isEmpty() || tag.value.isEmpty())
+        return QStringLiteral("a tag is KEY=VALUE, neither empty");
+    for (const QString &part : {tag.key, tag.value}) {
+        for (QChar c : part)
+            if (c.category() == QChar::Other_Control)
+                return QStringLiteral("a tag cannot hold control characters");
+        if (part.endsWith(QLatin1Char('\\')))
+            return QStringLiteral("a tag's key or value cannot end in a backslash");
+        if (part.size() > Longest)
+            return QStringLiteral("a tag's key or value is at most %1 characters").arg(Longest);
+    }
+    for (const char *own : {"host", "port", "device"})
+        if (tag.key == QLatin1String(own))
+            return QStringLiteral("the program sets the tag %1 itself").arg(tag.key);
+    if (tag.key == QLatin1String("time") || tag.key.startsWith(QLatin1Char('_')))
+        return QStringLiteral("InfluxDB keeps the tag key %1 for itself").arg(tag.key);
+    return {};
+}
 
 QString RecordHeader(RecordFormat format)
 {
@@ -40,7 +113,8 @@ QString RecordHeader(RecordFormat format)
     return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
 }
 
-QString FormatRecord(const CompletedRun &record, RecordFormat format)
+QString FormatRecord(const CompletedRun &record, RecordFormat format,
+                     const QList<RecordTag> &tags)
 {
     const QLocale plain = QLocale::c();
     const QString mean = FormatVolts(MeanVolts(record.average), plain);
@@ -73,6 +147,7 @@ QString FormatRecord(const CompletedRun &record, RecordFormat format)
             return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))
                 + QLatin1Char('\n');
         }
+        case RecordFormat::Influx: return InfluxLine(record, tags, mean, min, max, sd);
         case RecordFormat::Text: {
             // Four columns filled top to bottom, as the window's table.
             constexpr int Rows = TableCells / 4;

@@ -5,6 +5,7 @@
 
 #include "measure/completedrun.h"
 
+#include <QList>
 #include <QString>
 
 enum class RecordFormat {
@@ -12,13 +13,29 @@ enum class RecordFormat {
           // the spread (min, max, sd) last
     Json, // one object a line (JSON Lines), the raw readings beside the volts
     Text, // the table as the window lays it out and the mean, for a person
+    Influx, // InfluxDB line protocol, a line a run, for collectors (Telegraf)
 };
+
+// A tag of an InfluxDB line: what the run was measured on, or where.
+struct RecordTag
+{
+    QString key;
+    QString value;
+};
+
+// Why `tag` cannot be given with --tag, or empty when it can: a key and a
+// value that line protocol can carry (no control characters, no value ending
+// in a backslash), not one the program sets (host, port, device), not "time"
+// nor starting with "_" (InfluxDB's own).
+QString RecordTagProblem(const RecordTag &tag);
 
 // What goes before the first record: the header line of csv, else nothing.
 QString RecordHeader(RecordFormat format);
 
-// One run's record, with its line end.
-QString FormatRecord(const CompletedRun &record, RecordFormat format);
+// One run's record, with its line end. Influx lines carry `tags` (the host
+// and the user's) beside the port and the device.
+QString FormatRecord(const CompletedRun &record, RecordFormat format,
+                     const QList<RecordTag> &tags = {});
 
 // Tab-separated, as a spreadsheet pastes it into cells: a header row, then
 // the time, the 24 readings in the table's order and the mean, as the window

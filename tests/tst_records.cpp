@@ -1,0 +1,135 @@
+// InfluxDB line protocol as the records write it: escaping of tag keys and
+// values, their order, the fields and the time; and which --tag a line can
+// carry. (The lines are read back by a real InfluxDB in influx_check.sh.)
+#include "app/records.h"
+
+#include <QTest>
+
+namespace {
+
+CompletedRun Run(const QString &device)
+{
+    CompletedRun run;
+    run.end = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123);
+    run.port = QStringLiteral("COM4");
+    run.device = device;
+    for (std::size_t k = 0; k < run.readings.size(); ++k)
+        run.readings[k] = std::int16_t(100 + k);
+    run.average = 111.5f;
+    run.spread = SpreadOf(run.readings);
+    return run;
+}
+
+// The measurement and tags of a line: up to its first unescaped space.
+QString Series(const QString &line)
+{
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char('\\'))
+            ++i;
+        else if (line[i] == QLatin1Char(' '))
+            return line.left(i);
+    }
+    return line;
+}
+
+} // namespace
+
+class RecordsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void influxTagsAreEscapedAndSorted_data();
+    void influxTagsAreEscapedAndSorted();
+    void influxFieldsAndTime();
+    void tagsALineCanCarry_data();
+    void tagsALineCanCarry();
+};
+
+void RecordsTest::influxTagsAreEscapedAndSorted_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("series");
+    QTest::newRow("plain") << "/dev/ttyUSB0" << "bench" << "A1"
+                           << "vantrel,bench=A1,device=/dev/ttyUSB0,host=lab,port=COM4";
+    QTest::newRow("space, comma, equals")
+        << "/tmp/dev ice,1" << "room name" << "a=b, c"
+        << "vantrel,device=/tmp/dev\\ ice\\,1,host=lab,port=COM4,room\\ name=a\\=b\\,\\ c";
+    QTest::newRow("not ASCII, sorted by bytes")
+        << "/dev/serial/by-id/usb-Gerät" << "Raum" << "Süd"
+        << "vantrel,Raum=Süd,device=/dev/serial/by-id/usb-Gerät,host=lab,port=COM4";
+    // A device path is the system's: what a line cannot carry is changed,
+    // never allowed to end the line or escape the next separator.
+    QTest::newRow("a line end in the device path")
+        << "/tmp/a\nb" << "bench" << "A1"
+        << "vantrel,bench=A1,device=/tmp/a\uFFFDb,host=lab,port=COM4";
+    QTest::newRow("a device path ending in a backslash")
+        << "/tmp/a\\" << "bench" << "A1" << "vantrel,bench=A1,device=/tmp/a,host=lab,port=COM4";
+}
+
+void RecordsTest::influxTagsAreEscapedAndSorted()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, series);
+    const QString line = FormatRecord(Run(device), RecordFormat::Influx,
+                                      {{QStringLiteral("host"), QStringLiteral("lab")}, {key, value}});
+    QCOMPARE(Series(line), series);
+    QCOMPARE(line.count(QLatin1Char('\n')), 1);
+    QVERIFY(line.endsWith(QLatin1Char('\n')));
+}
+
+void RecordsTest::influxFieldsAndTime()
+{
+    const QString line = FormatRecord(Run(QStringLiteral("/dev/ttyS3")), RecordFormat::Influx,
+                                      {{QStringLiteral("host"), QStringLiteral("lab")}});
+    const QStringList parts = line.trimmed().split(QLatin1Char(' '));
+    QCOMPARE(parts.size(), 3);
+    const QStringList fields = parts[1].split(QLatin1Char(','));
+    QCOMPARE(fields.size(), 24 + 4);
+    QCOMPARE(fields.first(), QStringLiteral("reading1=1.993")); // 100 * 5.083 / 255
+    QCOMPARE(fields[23], QStringLiteral("reading24=2.452"));    // 123
+    // Mean 111.5, sample deviation 7.07 readings.
+    QCOMPARE(fields.mid(24), (QStringList{"mean=2.223", "min=1.993", "max=2.452", "sd=0.141"}));
+    // Nanoseconds since the epoch, as the line's default precision reads them.
+    QCOMPARE(parts[2], QStringLiteral("1700000000123000000"));
+    // The other formats are as they were: no tags in csv.
+    QVERIFY(!FormatRecord(Run(QStringLiteral("/dev/ttyS3")), RecordFormat::Csv,
+                          {{QStringLiteral("host"), QStringLiteral("lab")}})
+                 .contains(QStringLiteral("lab")));
+}
+
+void RecordsTest::tagsALineCanCarry_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("problem"); // a part of it; empty: none
+    QTest::newRow("a bench") << "bench" << "A 1" << "";
+    QTest::newRow("commas and equals") << "a,b" << "c=d" << "";
+    QTest::newRow("an empty value") << "bench" << "" << "neither empty";
+    QTest::newRow("a tab") << "bench" << "A\t1" << "control characters";
+    QTest::newRow("a backslash last") << "bench" << "A\\" << "end in a backslash";
+    QTest::newRow("a backslash inside") << "bench" << "A\\1" << "";
+    QTest::newRow("the program's own") << "device" << "x" << "sets the tag device";
+    QTest::newRow("InfluxDB's time") << "time" << "x" << "keeps the tag key time";
+    QTest::newRow("InfluxDB's _") << "_field" << "x" << "keeps the tag key _field";
+    QTest::newRow("very long") << "bench" << QString(300, QLatin1Char('x')) << "at most 256";
+}
+
+void RecordsTest::tagsALineCanCarry()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, problem);
+    const QString said = RecordTagProblem({key, value});
+    if (problem.isEmpty())
+        QCOMPARE(said, QString());
+    else
+        QVERIFY2(said.contains(problem), qPrintable(said));
+}
+
+QTEST_MAIN(RecordsTest)
+#include "tst_records.moc"
