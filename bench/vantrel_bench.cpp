@@ -19,8 +19,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -434,13 +434,15 @@ void DayOfTrend()
     window.RunAdded();
     window.show();
     QApplication::processEvents();
-    QImage into(window.Plot->size() * window.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    QImage into(window.Plot->size() * window.devicePixelRatio(),
+                QImage::Format_ARGB32_Premultiplied);
     into.setDevicePixelRatio(window.devicePixelRatio());
     std::printf("\n7. Trend: %d runs (a day of Auto), plot %dx%d px\n", Runs, window.Plot->width(),
                 window.Plot->height());
     std::printf("%-26s %10zu KiB (%.0f bytes a run; at most %zu runs, %.0f MiB)\n",
                 "kept runs take", trend.MemoryBytes() / 1024, double(sizeof(TrendPoint)),
-                trend.Capacity(), double(trend.Capacity() * sizeof(TrendPoint)) / (1024.0 * 1024.0));
+                trend.Capacity(),
+                double(trend.Capacity() * sizeof(TrendPoint)) / (1024.0 * 1024.0));
     std::printf("%-26s %10.2f MiB\n", "resident memory grew by", rssAfter - rssBefore);
     std::printf("%-26s %10.1f ns\n", "adding a run", addNs);
     std::printf("%-26s %26s\n", "view", "repaint: median [p10, p90] ms");
@@ -454,8 +456,8 @@ void DayOfTrend()
             times << double(clock.nsecsElapsed()) / 1e6;
         }
         const Spread t = SpreadOf(times);
-        std::printf("%-26s %8.2f [%6.2f, %6.2f]\n", qPrintable(window.Span->currentText()), t.median,
-                    t.low, t.high);
+        std::printf("%-26s %8.2f [%6.2f, %6.2f]\n", qPrintable(window.Span->currentText()),
+                    t.median, t.low, t.high);
     }
 }
 

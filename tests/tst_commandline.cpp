@@ -560,9 +560,9 @@ void CommandLineTest::optionsAreStrict_data()
     QTest::newRow("--tag the program sets")
         << QStringList{"--measure", "--format", "influx", "--tag", "host=lab"}
         << "sets the tag host itself";
-    QTest::newRow("--tag twice")
-        << QStringList{"--measure", "--format", "influx", "--tag", "a=1", "--tag", "a=2"}
-        << "the tag a is given twice";
+    QTest::newRow("--tag twice") << QStringList{"--measure", "--format", "influx", "--tag",
+                                                "a=1",       "--tag",    "a=2"}
+                                 << "the tag a is given twice";
     QTest::newRow("--tag with a line end")
         << QStringList{"--measure", "--format", "influx", "--tag", "a=1\n2"}
         << "control characters";

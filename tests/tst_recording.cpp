@@ -155,8 +155,7 @@ void RecordingTest::windowRecordsEveryCompleteRun()
     station.Library.Repeat = 128;
     run(5);
     QTRY_COMPARE(window.Recording.Written(), 4);
-    QCOMPARE(window.windowTitle(),
-             QStringLiteral("ADR7-250 (recording: 4 runs to %1)").arg(path));
+    QCOMPARE(window.windowTitle(), QStringLiteral("ADR7-250 (recording: 4 runs to %1)").arg(path));
     window.RecordRuns->trigger();
     QCOMPARE(window.windowTitle(), QStringLiteral("ADR7-250"));
     QCOMPARE(window.RecordRuns->text(), QStringLiteral("Record runs to file…"));

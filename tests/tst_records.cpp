@@ -52,21 +52,32 @@ void RecordsTest::influxTagsAreEscapedAndSorted_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("series");
-    QTest::newRow("plain") << "/dev/ttyUSB0" << "bench" << "A1"
+    QTest::newRow("plain") << "/dev/ttyUSB0"
+                           << "bench"
+                           << "A1"
                            << "vantrel,bench=A1,device=/dev/ttyUSB0,host=lab,port=COM4";
     QTest::newRow("space, comma, equals")
-        << "/tmp/dev ice,1" << "room name" << "a=b, c"
+        << "/tmp/dev ice,1"
+        << "room name"
+        << "a=b, c"
         << "vantrel,device=/tmp/dev\\ ice\\,1,host=lab,port=COM4,room\\ name=a\\=b\\,\\ c";
     QTest::newRow("not ASCII, sorted by bytes")
-        << "/dev/serial/by-id/usb-Gerät" << "Raum" << "Süd"
+        << "/dev/serial/by-id/usb-Gerät"
+        << "Raum"
+        << "Süd"
         << "vantrel,Raum=Süd,device=/dev/serial/by-id/usb-Gerät,host=lab,port=COM4";
     // A device path is the system's: what a line cannot carry is changed,
     // never allowed to end the line or escape the next separator.
     QTest::newRow("a line end in the device path")
-        << "/tmp/a\nb" << "bench" << "A1"
+        << "/tmp/a\nb"
+        << "bench"
+        << "A1"
         << "vantrel,bench=A1,device=/tmp/a\uFFFDb,host=lab,port=COM4";
     QTest::newRow("a device path ending in a backslash")
-        << "/tmp/a\\" << "bench" << "A1" << "vantrel,bench=A1,device=/tmp/a,host=lab,port=COM4";
+        << "/tmp/a\\"
+        << "bench"
+        << "A1"
+        << "vantrel,bench=A1,device=/tmp/a,host=lab,port=COM4";
 }
 
 void RecordsTest::influxTagsAreEscapedAndSorted()
@@ -75,8 +86,9 @@ void RecordsTest::influxTagsAreEscapedAndSorted()
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, series);
-    const QString line = FormatRecord(Run(device), RecordFormat::Influx,
-                                      {{QStringLiteral("host"), QStringLiteral("lab")}, {key, value}});
+    const QString line
+        = FormatRecord(Run(device), RecordFormat::Influx,
+                       {{QStringLiteral("host"), QStringLiteral("lab")}, {key, value}});
     QCOMPARE(Series(line), series);
     QCOMPARE(line.count(QLatin1Char('\n')), 1);
     QVERIFY(line.endsWith(QLatin1Char('\n')));
@@ -107,15 +119,33 @@ void RecordsTest::tagsALineCanCarry_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("problem"); // a part of it; empty: none
-    QTest::newRow("a bench") << "bench" << "A 1" << "";
-    QTest::newRow("commas and equals") << "a,b" << "c=d" << "";
-    QTest::newRow("an empty value") << "bench" << "" << "neither empty";
-    QTest::newRow("a tab") << "bench" << "A\t1" << "control characters";
-    QTest::newRow("a backslash last") << "bench" << "A\\" << "end in a backslash";
-    QTest::newRow("a backslash inside") << "bench" << "A\\1" << "";
-    QTest::newRow("the program's own") << "device" << "x" << "sets the tag device";
-    QTest::newRow("InfluxDB's time") << "time" << "x" << "keeps the tag key time";
-    QTest::newRow("InfluxDB's _") << "_field" << "x" << "keeps the tag key _field";
+    QTest::newRow("a bench") << "bench"
+                             << "A 1"
+                             << "";
+    QTest::newRow("commas and equals") << "a,b"
+                                       << "c=d"
+                                       << "";
+    QTest::newRow("an empty value") << "bench"
+                                    << ""
+                                    << "neither empty";
+    QTest::newRow("a tab") << "bench"
+                           << "A\t1"
+                           << "control characters";
+    QTest::newRow("a backslash last") << "bench"
+                                      << "A\\"
+                                      << "end in a backslash";
+    QTest::newRow("a backslash inside") << "bench"
+                                        << "A\\1"
+                                        << "";
+    QTest::newRow("the program's own") << "device"
+                                       << "x"
+                                       << "sets the tag device";
+    QTest::newRow("InfluxDB's time") << "time"
+                                     << "x"
+                                     << "keeps the tag key time";
+    QTest::newRow("InfluxDB's _") << "_field"
+                                  << "x"
+                                  << "keeps the tag key _field";
     QTest::newRow("very long") << "bench" << QString(300, QLatin1Char('x')) << "at most 256";
 }
 

@@ -185,7 +185,8 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
         QCOMPARE(point.mean, float(k + 11.5));
         QCOMPARE(point.min, float(k));
         QCOMPARE(point.max, float(k + 23));
-        QCOMPARE(point.at, QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addMSecs(500 * k).toMSecsSinceEpoch());
+        QCOMPARE(point.at,
+                 QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addMSecs(500 * k).toMSecsSinceEpoch());
     }
 
     QVERIFY(window.ShowTrend->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_T));
@@ -195,9 +196,11 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
     TrendWindow &trend = *window.Trends;
     QVERIFY(QTest::qWaitForWindowExposed(&trend));
     // What a screen reader hears: the count and the latest run's values.
-    const QString latest = QStringLiteral("120 runs; latest at 09:01:00: mean %1 V, min %2 V, max %3 V")
-                               .arg(FormatVolts(ReadingsToVolts(131.5)), ToVolts(120), ToVolts(143));
-    QVERIFY2(AccessibleName(trend.Latest).startsWith(latest), qPrintable(AccessibleName(trend.Latest)));
+    const QString latest
+        = QStringLiteral("120 runs; latest at 09:01:00: mean %1 V, min %2 V, max %3 V")
+              .arg(FormatVolts(ReadingsToVolts(131.5)), ToVolts(120), ToVolts(143));
+    QVERIFY2(AccessibleName(trend.Latest).startsWith(latest),
+             qPrintable(AccessibleName(trend.Latest)));
     QVERIFY2(AccessibleName(trend.Plot).contains(latest), qPrintable(AccessibleName(trend.Plot)));
     QCOMPARE(trend.Plot->View.count, std::size_t(120));
 
@@ -226,7 +229,8 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
     QTest::keyClick(trend.Pause, Qt::Key_Space);
     QCOMPARE(trend.Pause->text(), QStringLiteral("Pause"));
     QCOMPARE(trend.Plot->View.count, std::size_t(130));
-    QVERIFY(AccessibleName(trend.Latest).startsWith(QStringLiteral("130 runs; latest at 09:01:05")));
+    QVERIFY(
+        AccessibleName(trend.Latest).startsWith(QStringLiteral("130 runs; latest at 09:01:05")));
     QVERIFY(trend.Plot->grab().toImage() != before);
 
     // Escape closes it; the main window's close closes it too.

@@ -94,9 +94,9 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
             status = *gaveUp == GiveUpReason::NoAnswer ? GaveUpNoAnswer : GaveUpReadsZero;
             break;
         }
-        QString record = FormatRecord(
-            CompletedRunOf({library, display, samples, total, average}, QDateTime::currentDateTime()),
-            options.format, tags);
+        QString record = FormatRecord(CompletedRunOf({library, display, samples, total, average},
+                                                     QDateTime::currentDateTime()),
+                                      options.format, tags);
         if (!headerWritten)
             record.prepend(RecordHeader(options.format));
         QString reason;

@@ -18,7 +18,8 @@ Recorder::~Recorder()
 {
     Stop();
     // After the writes already queued.
-    QMetaObject::invokeMethod(DiskSide, [this] { Disk.quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        DiskSide, [this] { Disk.quit(); }, Qt::QueuedConnection);
     Disk.wait();
 }
 
@@ -43,8 +44,8 @@ void Recorder::Stop()
         return;
     Recording = false;
     // The file closes on the disk's thread, after the writes queued before.
-    QMetaObject::invokeMethod(DiskSide, [file = std::move(File)]() mutable { file.reset(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        DiskSide, [file = std::move(File)]() mutable { file.reset(); }, Qt::QueuedConnection);
 }
 
 void Recorder::Record(const CompletedRun &run)

@@ -35,6 +35,16 @@ public:
     void Close();
 
 private:
+    // The platform's side (recordfile_posix.cpp, recordfile_windows.cpp).
+    // Writes some of `bytes`: how many, or -1 with `error` set.
+    qint64 WriteSome(const char *bytes, qint64 size, int &error);
+    // Cuts the file back to `size` bytes.
+    bool CutTo(qint64 size);
+    // Syncs what was written to the disk: 0, or the error.
+    int SyncToDisk();
+    // Whether the file is still found where it was opened.
+    bool StillWhereOpened() const;
+
     qintptr Handle = -1;
     QString Path;
     qint64 Size = 0;

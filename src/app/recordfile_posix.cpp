@@ -17,7 +17,6 @@ QString SystemReason(int error)
 }
 
 const QString NotARegularFile = QStringLiteral("it is not a regular file");
-const QString NoLongerThere = QStringLiteral("the file was removed, moved or replaced");
 
 // A file just made is only sure to be found after a crash once its folder is
 // synced too.
@@ -73,45 +72,34 @@ bool RecordFile::Open(const QString &path, QString &reason)
     return true;
 }
 
-bool RecordFile::Append(const QByteArray &bytes, QString &reason)
+qint64 RecordFile::WriteSome(const char *bytes, qint64 size, int &error)
 {
-    const int fd = int(Handle);
-    if (fd < 0) {
-        reason = SystemReason(EBADF);
-        return false;
-    }
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            const int error = written < 0 ? errno : EIO;
-            // Whole records only: the part of this one that went is taken back.
-            if (done > 0 && ::ftruncate(fd, Size) != 0)
-                reason = SystemReason(error) + QStringLiteral("; part of a record stays at its end");
-            else
-                reason = SystemReason(error);
-            return false;
-        }
-        done += written;
-    }
-    if (::fsync(fd) != 0) {
-        reason = SystemReason(errno);
-        return false;
-    }
-    Size += bytes.size();
-    // Writes to a file that was removed or replaced still succeed, into
-    // nothing anyone will find: that ends the recording as a failure would.
+    ssize_t written;
+    do
+        written = ::write(int(Handle), bytes, std::size_t(size));
+    while (written < 0 && errno == EINTR);
+    error = errno;
+    return qint64(written);
+}
+
+bool RecordFile::CutTo(qint64 size)
+{
+    return ::ftruncate(int(Handle), off_t(size)) == 0;
+}
+
+int RecordFile::SyncToDisk()
+{
+    return ::fsync(int(Handle)) == 0 ? 0 : errno;
+}
+
+bool RecordFile::StillWhereOpened() const
+{
     struct stat open
     {
     }, named{};
-    if (::fstat(fd, &open) != 0 || ::stat(QFile::encodeName(Path).constData(), &named) != 0
-        || open.st_dev != named.st_dev || open.st_ino != named.st_ino) {
-        reason = NoLongerThere;
-        return false;
-    }
-    return true;
+    return ::fstat(int(Handle), &open) == 0
+        && ::stat(QFile::encodeName(Path).constData(), &named) == 0 && open.st_dev == named.st_dev
+        && open.st_ino == named.st_ino;
 }
 
 void RecordFile::Close()

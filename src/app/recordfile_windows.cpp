@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -40,8 +41,6 @@ bool RecordFile::Open(const QString &path, QString &reason)
         reason = SystemReason(errno);
         return false;
     }
-    // Opened without sharing deletion: the file cannot be removed or moved
-    // while it is recorded to.
     Handle = fd;
     Path = path;
     Size = ::_lseeki64(fd, 0, SEEK_END);
@@ -49,32 +48,26 @@ bool RecordFile::Open(const QString &path, QString &reason)
     return true;
 }
 
-bool RecordFile::Append(const QByteArray &bytes, QString &reason)
+qint64 RecordFile::WriteSome(const char *bytes, qint64 size, int &error)
 {
-    const int fd = int(Handle);
-    if (fd < 0) {
-        reason = SystemReason(EBADF);
-        return false;
-    }
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const int written
-            = ::_write(fd, bytes.constData() + done, unsigned(bytes.size() - done));
-        if (written <= 0) {
-            const int error = written < 0 ? errno : EIO;
-            if (done > 0 && ::_chsize_s(fd, Size) != 0)
-                reason = SystemReason(error) + QStringLiteral("; part of a record stays at its end");
-            else
-                reason = SystemReason(error);
-            return false;
-        }
-        done += written;
-    }
-    if (::_commit(fd) != 0) {
-        reason = SystemReason(errno);
-        return false;
-    }
-    Size += bytes.size();
+    const int written = ::_write(int(Handle), bytes, unsigned(std::min<qint64>(size, 1 << 30)));
+    error = errno;
+    return written;
+}
+
+bool RecordFile::CutTo(qint64 size)
+{
+    return ::_chsize_s(int(Handle), size) == 0;
+}
+
+int RecordFile::SyncToDisk()
+{
+    return ::_commit(int(Handle)) == 0 ? 0 : errno;
+}
+
+bool RecordFile::StillWhereOpened() const
+{
+    // Opened without sharing deletion, the file cannot be removed or moved.
     return true;
 }
 

@@ -50,8 +50,8 @@ QString InfluxTagText(QString text)
     return escaped;
 }
 
-QString InfluxLine(const CompletedRun &record, const QList<RecordTag> &given,
-                   const QString &mean, const QString &min, const QString &max, const QString &sd)
+QString InfluxLine(const CompletedRun &record, const QList<RecordTag> &given, const QString &mean,
+                   const QString &min, const QString &max, const QString &sd)
 {
     QList<RecordTag> tags = given;
     tags << RecordTag{QStringLiteral("port"), record.port}
@@ -113,8 +113,7 @@ QString RecordHeader(RecordFormat format)
     return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
 }
 
-QString FormatRecord(const CompletedRun &record, RecordFormat format,
-                     const QList<RecordTag> &tags)
+QString FormatRecord(const CompletedRun &record, RecordFormat format, const QList<RecordTag> &tags)
 {
     const QLocale plain = QLocale::c();
     const QString mean = FormatVolts(MeanVolts(record.average), plain);

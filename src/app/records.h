@@ -9,10 +9,10 @@
 #include <QString>
 
 enum class RecordFormat {
-    Csv,  // a header line, then a line a run; a point and three decimals;
-          // the spread (min, max, sd) last
-    Json, // one object a line (JSON Lines), the raw readings beside the volts
-    Text, // the table as the window lays it out and the mean, for a person
+    Csv,    // a header line, then a line a run; a point and three decimals;
+            // the spread (min, max, sd) last
+    Json,   // one object a line (JSON Lines), the raw readings beside the volts
+    Text,   // the table as the window lays it out and the mean, for a person
     Influx, // InfluxDB line protocol, a line a run, for collectors (Telegraf)
 };
 

@@ -116,10 +116,11 @@ void TrendWindow::Show()
         text = tr("No runs yet");
     } else {
         const TrendPoint &last = Trend.At(count - 1);
-        text = tr("%1; latest at %2: mean %3, min %4, max %5, SD %6")
-                   .arg(Runs(count + Trend.Dropped()),
-                        QDateTime::fromMSecsSinceEpoch(last.at).toString(QStringLiteral("HH:mm:ss")),
-                        Volts(last.mean), Volts(last.min), Volts(last.max), Volts(last.sd));
+        text
+            = tr("%1; latest at %2: mean %3, min %4, max %5, SD %6")
+                  .arg(Runs(count + Trend.Dropped()),
+                       QDateTime::fromMSecsSinceEpoch(last.at).toString(QStringLiteral("HH:mm:ss")),
+                       Volts(last.mean), Volts(last.min), Volts(last.max), Volts(last.sd));
     }
     if (Pause->isChecked() && Trend.Size() > count)
         text += tr(" (paused; %1 since)").arg(Runs(Trend.Size() - count));

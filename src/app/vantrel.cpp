@@ -283,12 +283,13 @@ void Vantrel::ToggleRecording()
         return;
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = QDir(folder).filePath(
-        QStringLiteral("vantrel-%1.csv").arg(Now().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))));
+    const QString suggested
+        = QDir(folder).filePath(QStringLiteral("vantrel-%1.csv")
+                                    .arg(Now().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))));
     // Records are appended to a file that is there: nothing is replaced.
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Record runs to file"), suggested, tr("CSV files (*.csv);;All files (*)"),
-        nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString path = QFileDialog::getSaveFileName(this, tr("Record runs to file"), suggested,
+                                                      tr("CSV files (*.csv);;All files (*)"),
+                                                      nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
     QString reason;

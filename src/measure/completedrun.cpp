@@ -22,8 +22,9 @@ CompletedRun CompletedRunOf(const MeasurementView &view, const QDateTime &end)
 {
     const LinkStatus link = view.Library.Status();
     const auto readings = TableReadings(view.Samples);
-    return {end,      link.settings.section(QLatin1Char(':'), 0, 0),
-            link.device, readings, view.Average, SpreadOf(readings)};
+    return {end,          link.settings.section(QLatin1Char(':'), 0, 0),
+            link.device,  readings,
+            view.Average, SpreadOf(readings)};
 }
 
 WallClock SystemClock()

@@ -6,8 +6,8 @@
 
 TrendPoint TrendPointOf(const CompletedRun &run)
 {
-    return {run.end.toMSecsSinceEpoch(), run.average, float(run.spread.min),
-            float(run.spread.max), float(run.spread.sd)};
+    return {run.end.toMSecsSinceEpoch(), run.average, float(run.spread.min), float(run.spread.max),
+            float(run.spread.sd)};
 }
 
 RunTrend::RunTrend(std::size_t capacity)

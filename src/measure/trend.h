@@ -61,7 +61,7 @@ private:
 // The runs that one pixel column of a view holds.
 struct TrendColumn
 {
-    int runs = 0; // none: the column is empty
+    int runs = 0;                      // none: the column is empty
     float meanLow = 0, meanHigh = 0;   // the lowest and highest mean
     float meanFirst = 0, meanLast = 0; // the means of its first and last run
     float low = 0, high = 0;           // the lowest and highest reading

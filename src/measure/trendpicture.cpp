@@ -60,8 +60,8 @@ AxisTicks VoltTicks(double low, double high, int most)
 TimeTicks ClockTicks(qint64 from, qint64 to, int most)
 {
     static constexpr std::array<qint64, 17> Steps{
-        1'000,     2'000,     5'000,     10'000,     15'000,     30'000,
-        60'000,    120'000,   300'000,   600'000,    900'000,    1'800'000,
+        1'000,     2'000,     5'000,      10'000,     15'000,    30'000,
+        60'000,    120'000,   300'000,    600'000,    900'000,   1'800'000,
         3'600'000, 7'200'000, 10'800'000, 21'600'000, 43'200'000};
     TimeTicks ticks;
     if (to <= from || most < 1)
@@ -75,8 +75,7 @@ TimeTicks ClockTicks(qint64 from, qint64 to, int most)
     ticks.pattern = step < 60'000 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
     // On whole steps of the local clock, not of UTC: 10:00, not 10:30 in
     // a zone half an hour off.
-    const qint64 offset
-        = qint64(QDateTime::fromMSecsSinceEpoch(from).offsetFromUtc()) * 1000;
+    const qint64 offset = qint64(QDateTime::fromMSecsSinceEpoch(from).offsetFromUtc()) * 1000;
     qint64 tick = (from + offset) / step * step - offset;
     if (tick < from)
         tick += step;
@@ -85,16 +84,15 @@ TimeTicks ClockTicks(qint64 from, qint64 to, int most)
     return ticks;
 }
 
-void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend,
-               const TrendView &view)
+void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend, const TrendView &view)
 {
     painter.save();
     painter.fillRect(area, Qt::white);
     const QFontMetrics metrics = painter.fontMetrics();
     const int textHeight = metrics.height();
-    const QRect plot = area.adjusted(metrics.horizontalAdvance(QStringLiteral("0000.000")) + 8,
-                                     textHeight / 2, -metrics.horizontalAdvance(QLatin1Char('0')) * 4,
-                                     -textHeight - 6);
+    const QRect plot
+        = area.adjusted(metrics.horizontalAdvance(QStringLiteral("0000.000")) + 8, textHeight / 2,
+                        -metrics.horizontalAdvance(QLatin1Char('0')) * 4, -textHeight - 6);
     if (plot.width() < 2 || plot.height() < 2) {
         painter.restore();
         return;
@@ -131,9 +129,11 @@ void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend,
     painter.setPen(GridColour);
     const AxisTicks volts = VoltTicks(low, high, std::max(2, plot.height() / (textHeight * 2)));
     for (double value : volts.values)
-        painter.drawLine(QPointF(plot.left(), yOfVolts(value)), QPointF(plot.right(), yOfVolts(value)));
+        painter.drawLine(QPointF(plot.left(), yOfVolts(value)),
+                         QPointF(plot.right(), yOfVolts(value)));
     const int labelWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00")) * 2;
-    const TimeTicks clock = ClockTicks(times.from, times.to, std::max(1, plot.width() / labelWidth));
+    const TimeTicks clock
+        = ClockTicks(times.from, times.to, std::max(1, plot.width() / labelWidth));
     for (qint64 tick : clock.values)
         painter.drawLine(QPointF(xOfTime(tick), plot.top()), QPointF(xOfTime(tick), plot.bottom()));
     painter.setPen(Qt::black);
@@ -145,10 +145,10 @@ void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend,
                          Qt::AlignRight | Qt::AlignVCenter,
                          locale.toString(value, 'f', volts.decimals) + QStringLiteral(" V"));
     for (qint64 tick : clock.values)
-        painter.drawText(QRectF(xOfTime(tick) - labelWidth / 2.0, plot.bottom() + 3, labelWidth,
-                                textHeight),
-                         Qt::AlignHCenter | Qt::AlignTop,
-                         QDateTime::fromMSecsSinceEpoch(tick).toString(clock.pattern));
+        painter.drawText(
+            QRectF(xOfTime(tick) - labelWidth / 2.0, plot.bottom() + 3, labelWidth, textHeight),
+            Qt::AlignHCenter | Qt::AlignTop,
+            QDateTime::fromMSecsSinceEpoch(tick).toString(clock.pattern));
 
     // Each pixel column is filled from its lowest to its highest reading
     // (the band) and from its lowest to its highest mean (the line), as an

@@ -50,5 +50,4 @@ struct TimeTicks
 TimeTicks ClockTicks(qint64 from, qint64 to, int most);
 
 // Draws `view` of `trend` filling `area`, on white.
-void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend,
-               const TrendView &view);
+void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend, const TrendView &view);
