@@ -79,6 +79,10 @@ void FaultTest::faults_data()
     QTest::addColumn<int>("readout");        // Label25's reading after a message, or 0
     // The device's answer from which its answers change length, or 0.
     QTest::addColumn<int>("changeAt");
+    // The longest one exchange takes by design, where the run's length is
+    // not: a device that answers just after the wait, which the program
+    // takes when it wakes late. 0: the run's designedMs alone.
+    QTest::addColumn<int>("exchangeMs");
 
     const QString noAnswer = "No answer from the device";
     const QStringList ramp{"--pattern", "ramp"};
@@ -89,13 +93,17 @@ void FaultTest::faults_data()
     // The exchange that learns the answer's length again waits its whole
     // 200 ms, after a quiet line.
     const int relearn = QtSerialLibrary::QuietBoundMilliseconds + Wait;
-    QTest::newRow("port missing") << "missing" << ramp << 1 << noAnswer << 0 << -1 << 0;
-    QTest::newRow("dangling link") << "dangling" << ramp << 1 << noAnswer << 0 << -1 << 0;
+    QTest::newRow("port missing") << "missing" << ramp << 1 << noAnswer << 0 << -1 << 0 << 0;
+    QTest::newRow("dangling link") << "dangling" << ramp << 1 << noAnswer << 0 << -1 << 0 << 0;
     QTest::newRow("port held by another program")
-        << "held" << ramp << 1 << noAnswer << 0 << -1 << 0;
-    QTest::newRow("stale lock file") << "stale-lock" << ramp << 1 << "" << 50 << 0 << 0;
+        << "held" << ramp << 1 << noAnswer << 0 << -1 << 0 << 0;
+    QTest::newRow("stale lock file") << "stale-lock" << ramp << 1 << "" << 50 << 0 << 0 << 0;
     QTest::newRow("silent device")
-        << "" << QStringList{"--silent"} << 1 << noAnswer << silentRun << -1 << 0;
+        << "" << QStringList{"--silent"} << 1 << noAnswer << silentRun << -1 << 0 << 0;
+    // Every exchange of a device that answers after the wait takes at most
+    // this: the answer is dropped when it comes, or taken when the wait
+    // ended late enough to see it.
+    const int late = QtSerialLibrary::LateAnswerMilliseconds + QtSerialLibrary::SettleMilliseconds;
     // Real-time rows: each says what delay of the device's would flip it.
     // Flips when an answer leaves more than 250 ms after its request (the
     // device scheduled 55 ms or more late): the next exchange may take it,
@@ -103,7 +111,7 @@ void FaultTest::faults_data()
     QTest::newRow("late by 205 to 250 ms")
         << "" << (ramp + QStringList{"--late", "205:250"}) << 1 << noAnswer
         << 10 * (QtSerialLibrary::LateAnswerMilliseconds + QtSerialLibrary::SettleMilliseconds)
-        << -1 << 0;
+        << -1 << 0 << late;
     // An answer more than 200 ms after its request (50 ms, then 10 ms, late)
     // misses its exchange: the slot is asked again, and the table still
     // shows what was taken; past 250 ms it is excused as above.
@@ -112,42 +120,44 @@ void FaultTest::faults_data()
     QTest::newRow("later than promised, 300 to 350 ms")
         << "" << (ramp + QStringList{"--late", "300:350"}) << 1 << noAnswer
         << 10 * (QtSerialLibrary::LateAnswerMilliseconds + QtSerialLibrary::SettleMilliseconds)
-        << -1 << 0;
+        << -1 << 0 << late;
     QTest::newRow("just in time, 150 ms")
-        << "" << (ramp + QStringList{"--latency", "150"}) << 1 << "" << 32 * 150 << 0 << 0;
+        << "" << (ramp + QStringList{"--latency", "150"}) << 1 << "" << 32 * 150 << 0 << 0 << 0;
     QTest::newRow("just in time, 190 ms")
-        << "" << (ramp + QStringList{"--latency", "190"}) << 1 << "" << 32 * 190 << 0 << 0;
+        << "" << (ramp + QStringList{"--latency", "190"}) << 1 << "" << 32 * 190 << 0 << 0 << 0;
     QTest::newRow("extra bytes after each answer")
-        << "" << (ramp + QStringList{"--extra", "3"}) << 3 << "" << 50 << 0 << 0;
-    QTest::newRow("value and line end, at line speed") << "" << lineEnd << 3 << "" << 50 << 0 << 0;
+        << "" << (ramp + QStringList{"--extra", "3"}) << 3 << "" << 50 << 0 << 0 << 0;
+    QTest::newRow("value and line end, at line speed")
+        << "" << lineEnd << 3 << "" << 50 << 0 << 0 << 0;
     // A line end more than 200 ms after its request (160 ms, then 100 ms,
     // late) makes an answer short: the length is learned again; past
     // 250 ms it may be taken as a reading, and is excused by its time.
     QTest::newRow("value and line end 5 to 40 ms late")
-        << "" << (lineEnd + QStringList{"--suffix-delay", "5:40"}) << 3 << "" << 32 * 41 << 0 << 0;
+        << "" << (lineEnd + QStringList{"--suffix-delay", "5:40"}) << 3 << "" << 32 * 41 << 0 << 0
+        << 0;
     QTest::newRow("value and line end 0 to 100 ms late")
-        << "" << (lineEnd + QStringList{"--suffix-delay", "0:100"}) << 2 << "" << 32 * 101 << 0
+        << "" << (lineEnd + QStringList{"--suffix-delay", "0:100"}) << 2 << "" << 32 * 101 << 0 << 0
         << 0;
     QTest::newRow("line end from the 40th answer on")
         << "" << (lineEnd + QStringList{"--suffix-from", "40"}) << 3 << "" << 50 + relearn << 0
-        << 40;
+        << 40 << 0;
     QTest::newRow("line end until the 40th answer")
         << "" << (lineEnd + QStringList{"--suffix-until", "40"}) << 3 << "" << 50 + Wait + relearn
-        << 0 << 0;
+        << 0 << 0 << 0;
     QTest::newRow("zeros only") << "" << QStringList{"--zeros"} << 1 << "The device reads 0 V" << 50
-                                << 0 << 0;
+                                << 0 << 0 << 0;
     for (int at : {0, 10, 31})
         QTest::addRow("hang-up at exchange %d", at)
             << "" << (ramp + QStringList{"--hangup-after", QString::number(at)}) << 2 << noAnswer
-            << 50 << -1 << 0;
+            << 50 << -1 << 0 << 0;
     QTest::newRow("hang-up in the middle of a wait")
         << ""
         << (ramp + QStringList{"--hangup-after", "5", "--latency", "150", "--hangup-wait", "60"})
-        << 1 << noAnswer << 6 * 150 << -1 << 0;
+        << 1 << noAnswer << 6 * 150 << -1 << 0 << 0;
     // Once back, the port's answers are learned anew.
     QTest::newRow("hang-up, then the device is back")
         << "" << (ramp + QStringList{"--hangup-after", "10", "--return-after", "200"}) << 2 << ""
-        << 50 + Wait << 0 << 0;
+        << 50 + Wait << 0 << 0 << 0;
 }
 
 void FaultTest::faults()
@@ -159,6 +169,7 @@ void FaultTest::faults()
     QFETCH(int, designedMs);
     QFETCH(int, readout);
     QFETCH(int, changeAt);
+    QFETCH(int, exchangeMs);
 
     QTemporaryDir elsewhere;
     pid_t other = 0;
@@ -219,22 +230,34 @@ void FaultTest::faults()
             // that starts the run afresh, so each stretch between them
             // counts alone. The first exchange on an open port learns the
             // answer's length in its whole wait.
-            qint64 stretchFrom = -1, longestMs = 0;
+            qint64 stretchFrom = -1;
+            qsizetype stretchStart = 0;
             for (qsizetype i = runFrom[run]; i < runFrom[run + 1]; ++i) {
-                if (stretchFrom < 0 || outside.contains(i + 1))
+                if (stretchFrom < 0 || outside.contains(i + 1)) {
                     stretchFrom = taken[i].sentAt;
-                longestMs = std::max(longestMs, (taken[i].readAt - stretchFrom) / 1'000'000);
+                    stretchStart = i;
+                }
+                const qint64 heldMs = (taken[i].readAt - stretchFrom) / 1'000'000;
+                const qint64 exchanges = i - stretchStart + 1;
+                const qint64 designed = std::max<qint64>(designedMs, exchanges * exchangeMs);
+                QVERIFY2(heldMs <= HangBound(designed + (portOpened ? Wait : 0)),
+                         qPrintable(QStringLiteral("run %1 held the window %2 ms, %3 exchanges")
+                                        .arg(run + 1)
+                                        .arg(heldMs)
+                                        .arg(exchanges)));
             }
-            QVERIFY2(
-                longestMs <= HangBound(designedMs + (portOpened ? Wait : 0)),
-                qPrintable(
-                    QStringLiteral("run %1 held the window %2 ms").arg(run + 1).arg(longestMs)));
         }
+        // A device that answers just after the wait is missed by design; a
+        // wait that ended late takes it (rightly), and the run may then go on
+        // where it would have given up.
+        const QSet<qsizetype> takenLate
+            = TakenAfterTheirWait(taken, sent, qint64(Wait) * 1'000'000);
         bool lastRunOutside = false;
         for (qsizetype i = runFrom[runs - 1]; i < runFrom[runs]; ++i)
-            lastRunOutside = lastRunOutside || outside.contains(i + 1);
+            lastRunOutside = lastRunOutside || outside.contains(i + 1) || takenLate.contains(i + 1);
         if (lastRunOutside) {
-            qInfo("exchanges outside the layer's promise: the last run's outcome is not checked");
+            qInfo("exchanges outside the layer's promise, or answers taken after their wait: "
+                  "the last run's outcome is not checked");
         } else if (message.isEmpty()) {
             QCOMPARE(prompts, QStringList{});
             // The table shows what the device sent in answer to the run's

@@ -82,6 +82,27 @@ inline QSet<qsizetype> OutsideThePromise(const QList<RecordingLibrary::Exchange>
     return outside;
 }
 
+// The exchanges (numbered from 1) that took the answer to their own request
+// although it left more than `waitNs` after that request: the program's wait
+// ended late enough to find it there. The reading is right; an outcome that
+// counted on its being missed is not the run's to keep.
+inline QSet<qsizetype> TakenAfterTheirWait(const QList<RecordingLibrary::Exchange> &taken,
+                                           const QMap<int, SimDevice::Exchange> &sent,
+                                           qint64 waitNs)
+{
+    QSet<qsizetype> late;
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        const RecordingLibrary::Exchange &e = taken[i];
+        if (e.reading <= 0)
+            continue;
+        for (const SimDevice::Exchange &d : sent)
+            if (d.requestAt >= e.sentAt && d.requestAt <= e.readAt && d.answerAt >= 0
+                && d.answerAt <= e.readAt && d.answerAt - d.requestAt > waitNs)
+                late << i + 1;
+    }
+    return late;
+}
+
 // What the device sent in answer to the request of each exchange taken: the
 // request that arrived while that exchange waited; -1 where it got no answer.
 inline QList<int> SentFor(const QList<RecordingLibrary::Exchange> &taken,
