@@ -247,11 +247,13 @@ void FaultTest::faults()
                                         .arg(exchanges)));
             }
         }
-        // A device that answers just after the wait is missed by design; a
-        // wait that ended late takes it (rightly), and the run may then go on
-        // where it would have given up.
-        const QSet<qsizetype> takenLate
-            = TakenAfterTheirWait(taken, sent, qint64(Wait) * 1'000'000);
+        // A device that answers just after the wait (the rows with an
+        // exchange bound) is missed by design; a wait that ended late takes
+        // it (rightly), and the run may then go on where it would have given
+        // up.
+        const QSet<qsizetype> takenLate = exchangeMs > 0
+            ? TakenAfterTheirWait(taken, sent, qint64(Wait) * 1'000'000)
+            : QSet<qsizetype>{};
         bool lastRunOutside = false;
         for (qsizetype i = runFrom[runs - 1]; i < runFrom[runs]; ++i)
             lastRunOutside = lastRunOutside || outside.contains(i + 1) || takenLate.contains(i + 1);
