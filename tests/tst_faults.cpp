@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,23 @@ namespace {
 // at once without closing it, as a crashed program would.
 pid_t OtherProgramOpens(bool dieAtOnce)
 {
+    // The child goes on with Qt, which is only safe when no other thread of
+    // the test can hold a lock as it forks: that lock would stay locked in
+    // the child for ever. Qt Test's watchdog only waits, holding none.
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    QStringList others;
+    for (const QString &thread : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(thread + QStringLiteral("/comm")));
+        const QString name
+            = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : thread;
+        if (thread.toLongLong() != ::getpid() && name != QLatin1String("QtTest Watchdog"))
+            others << name;
+    }
+    if (!others.isEmpty()) {
+        qWarning("the test runs other threads (%s): it cannot fork a second program",
+                 qPrintable(others.join(QStringLiteral(", "))));
+        return -1;
+    }
     int ready[2];
     if (::pipe(ready) != 0)
         return -1;
@@ -38,8 +56,12 @@ pid_t OtherProgramOpens(bool dieAtOnce)
         for (;;)
             ::pause();
     }
+    // A child that never tells fails the row in seconds, not at Qt Test's
+    // timeout.
     char opened = 0;
-    const bool told = ::read(ready[0], &opened, 1) == 1 && opened == 1;
+    pollfd tell{ready[0], POLLIN, 0};
+    const bool told
+        = ::poll(&tell, 1, 10'000) == 1 && ::read(ready[0], &opened, 1) == 1 && opened == 1;
     ::close(ready[0]);
     ::close(ready[1]);
     if (dieAtOnce)

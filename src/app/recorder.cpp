@@ -8,15 +8,13 @@ Recorder::Recorder(QObject *parent)
     : QObject(parent)
 {
     Disk.setObjectName(QStringLiteral("recording"));
-    DiskSide = new QObject;
-    DiskSide->moveToThread(&Disk);
-    connect(&Disk, &QThread::finished, DiskSide, &QObject::deleteLater);
-    Disk.start();
 }
 
 Recorder::~Recorder()
 {
     Stop();
+    if (!DiskSide)
+        return;
     // After the writes already queued.
     QMetaObject::invokeMethod(
         DiskSide, [this] { Disk.quit(); }, Qt::QueuedConnection);
@@ -29,6 +27,14 @@ bool Recorder::Start(const QString &path, QString &reason)
     auto file = std::make_shared<RecordFile>();
     if (!file->Open(path, reason))
         return false;
+    // The thread starts with the first recording: until then the program
+    // runs on one thread, as it always did.
+    if (!DiskSide) {
+        DiskSide = new QObject;
+        DiskSide->moveToThread(&Disk);
+        connect(&Disk, &QThread::finished, DiskSide, &QObject::deleteLater);
+        Disk.start();
+    }
     File = std::move(file);
     Recording = true;
     CurrentPath = path;

@@ -45,7 +45,8 @@ signals:
 
 private:
     QThread Disk;
-    QObject *DiskSide = nullptr; // lives on Disk; queued calls run there
+    // Lives on Disk, made with the first recording; queued calls run there.
+    QObject *DiskSide = nullptr;
     std::shared_ptr<RecordFile> File;
     bool Recording = false;
     QString CurrentPath;
