@@ -16,7 +16,8 @@ deb="$(ls "$scratch"/out/vantrel_*.deb)"
 
 # No error and no warning; informational tags may stay.
 command -v lintian >/dev/null || fail "lintian is not installed"
-lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.txt" 2>&1 || true
+# Its own temporary files go with the scratch folder.
+TMPDIR="$scratch" lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.txt" 2>&1 || true
 if grep -E '^[EW]: ' "$scratch/lintian.txt"; then fail "lintian finds errors or warnings"; fi
 
 depends="$(dpkg-deb -f "$deb" Depends)"
