@@ -52,9 +52,11 @@ inline QStringList PairingProblems(const QList<RecordingLibrary::Exchange> &take
 // the serial layer promises: a reading taken while a byte of an earlier
 // request's answer (its value or its line end) left, later than `promiseNs`
 // after that request (more than a quiet line covers, a device scheduled
-// late); and each reading right after such an exchange that a byte of an
-// earlier request can explain, since the layer took the line as answered and
-// had no reason to wait for it to go quiet.
+// late), from the end of the exchange before (a byte that comes after the
+// quiet wait and before the request is as late) to the reading; and each
+// reading right after such an exchange that a byte of an earlier request can
+// explain, since the layer took the line as answered and had no reason to
+// wait for it to go quiet.
 inline QSet<qsizetype> OutsideThePromise(const QList<RecordingLibrary::Exchange> &taken,
                                          const QMap<int, SimDevice::Exchange> &sent,
                                          qint64 promiseNs)
@@ -65,10 +67,11 @@ inline QSet<qsizetype> OutsideThePromise(const QList<RecordingLibrary::Exchange>
         if (e.reading < 0)
             continue;
         const bool afterOutside = outside.contains(i); // exchange i, numbered from 1
+        const qint64 from = i > 0 ? taken[i - 1].readAt : e.sentAt;
         for (const SimDevice::Exchange &d : sent) {
             if (d.requestAt >= e.sentAt || d.answerAt < 0)
                 continue;
-            auto leftDuring = [&e](qint64 at) { return at >= e.sentAt && at <= e.readAt; };
+            auto leftDuring = [&e, from](qint64 at) { return at >= from && at <= e.readAt; };
             const bool late = leftDuring(d.lastByteAt) && d.lastByteAt - d.requestAt > promiseNs;
             const bool lateAnswer = leftDuring(d.answerAt) && d.answerAt - d.requestAt > promiseNs;
             const bool following
