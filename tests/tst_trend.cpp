@@ -4,12 +4,15 @@
 #include "app/trendwindow.h"
 #include "measure/completedrun.h"
 #include "measure/trend.h"
+#include "measure/trendpicture.h"
 #include "measure/volts.h"
 #include "support/windowfixture.h"
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -29,6 +32,21 @@ QString AccessibleName(QWidget *widget)
     return face ? face->text(QAccessible::Name) : QString();
 }
 
+// Counts the paints a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        Paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 } // namespace
 
 class TrendTest : public QObject
@@ -43,6 +61,8 @@ private slots:
     void voltTicksAreRoundAndCoverTheData();
     void clockTicksFallOnWholeTimes_data();
     void clockTicksFallOnWholeTimes();
+    void onlyARunOnItsOwnIsADot_data();
+    void onlyARunOnItsOwnIsADot();
     void windowShowsEveryRunAndPauseFreezesIt();
 };
 
@@ -166,6 +186,46 @@ void TrendTest::clockTicksFallOnWholeTimes()
     }
 }
 
+void TrendTest::onlyARunOnItsOwnIsADot_data()
+{
+    QTest::addColumn<QList<qint64>>("times"); // of the runs, after the first
+    QTest::addColumn<int>("height");          // of the first run's mean, in pixels
+    QTest::newRow("alone: a dot") << QList<qint64>{0} << 3;
+    QTest::newRow("joined by the next: a line") << QList<qint64>{0, 5'000} << 1;
+    QTest::newRow("the next too far to join: a dot") << QList<qint64>{0, 20'000} << 3;
+}
+
+void TrendTest::onlyARunOnItsOwnIsADot()
+{
+    QFETCH(QList<qint64>, times);
+    QFETCH(int, height);
+    RunTrend trend;
+    for (qint64 at : times)
+        trend.Add(Point(1'000'000 + at, 100, 90, 110));
+    QImage image(400, 200, QImage::Format_RGB32);
+    QPainter painter(&image);
+    DrawTrend(painter, image.rect(), trend, {trend.Size(), 0});
+    painter.end();
+
+    // The band is light green, the mean dark green; the leftmost column with
+    // either is the first run's (or its dot's edge).
+    auto green = [](QRgb pixel) { return qGreen(pixel) > qRed(pixel) + 20; };
+    auto dark = [](QRgb pixel) { return qGreen(pixel) < 128; };
+    for (int x = 0; x < image.width(); ++x) {
+        int greens = 0, means = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb pixel = image.pixel(x, y);
+            greens += green(pixel);
+            means += green(pixel) && dark(pixel);
+        }
+        if (greens > 0) {
+            QCOMPARE(means, height);
+            return;
+        }
+    }
+    QFAIL("no run drawn");
+}
+
 void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
 {
     FakeStation station;
@@ -195,6 +255,11 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
     QVERIFY(window.Trends);
     TrendWindow &trend = *window.Trends;
     QVERIFY(QTest::qWaitForWindowExposed(&trend));
+    // The size it was given and smaller: its text takes what room there is.
+    QCOMPARE(trend.size(), QSize(760, 420));
+    trend.resize(480, 320);
+    QCOMPARE(trend.size(), QSize(480, 320));
+    trend.resize(760, 420);
     // What a screen reader hears: the count and the latest run's values.
     const QString latest
         = QStringLiteral("120 runs; latest at 09:01:00: mean %1 V, min %2 V, max %3 V")
@@ -218,8 +283,12 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
     const QImage before = trend.Plot->grab().toImage();
     QTest::mouseClick(trend.Pause, Qt::LeftButton);
     QCOMPARE(trend.Pause->text(), QStringLiteral("Resume"));
+    QCoreApplication::processEvents();
+    const PaintCounter counter(trend.Plot);
     for (int k = 121; k <= 130; ++k)
         run(k);
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.Paints, 0); // nothing moved, nothing to draw again // nothing to draw again
     QCOMPARE(window.Trend.Size(), std::size_t(130));
     QCOMPARE(trend.Plot->View.count, std::size_t(120));
     QVERIFY(AccessibleName(trend.Latest).startsWith(latest));

@@ -70,6 +70,10 @@ TrendWindow::TrendWindow(const RunTrend &trend, QWidget *parent)
     Pause->setCheckable(true);
     Pause->setAccessibleDescription(tr("Freezes the trend while runs go on"));
     Latest->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Wrapped in room for two lines, so that neither a longer text nor a
+    // narrower window moves the plot or widens the window.
+    Latest->setWordWrap(true);
+    Latest->setMinimumHeight(Latest->fontMetrics().lineSpacing() * 2);
     Latest->setFocusPolicy(Qt::StrongFocus);
 
     auto *controls = new QHBoxLayout;
@@ -91,8 +95,11 @@ TrendWindow::TrendWindow(const RunTrend &trend, QWidget *parent)
 
 void TrendWindow::RunAdded()
 {
-    if (!Pause->isChecked())
-        Plot->View.count = Trend.Size();
+    if (Pause->isChecked()) {
+        ShowLatest(); // the view stays as it is; only the runs since change
+        return;
+    }
+    Plot->View.count = Trend.Size();
     Show();
 }
 
@@ -110,6 +117,12 @@ void TrendWindow::SetPaused(bool paused)
 void TrendWindow::Show()
 {
     Plot->View.span = Span->currentData().toLongLong();
+    ShowLatest();
+    Plot->update();
+}
+
+void TrendWindow::ShowLatest()
+{
     const std::size_t count = std::min(Plot->View.count, Trend.Size());
     QString text;
     if (count == 0) {
@@ -126,5 +139,4 @@ void TrendWindow::Show()
         text += tr(" (paused; %1 since)").arg(Runs(Trend.Size() - count));
     Latest->setText(text);
     Plot->setAccessibleName(tr("Trend of the run means: %1").arg(text));
-    Plot->update();
 }

@@ -49,7 +49,10 @@ public:
     TrendPlot *const Plot;
 
 private:
+    // Shows the view as it now stands: the latest run's values and the plot.
     void Show();
+    // Writes out the latest run's values and the number of runs.
+    void ShowLatest();
 
     const RunTrend &Trend;
 };

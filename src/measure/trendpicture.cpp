@@ -155,17 +155,24 @@ void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend, cons
     // oscilloscope draws: what it costs is bounded by the plot's pixels, not
     // by the runs. A column's line reaches the previous column's last mean,
     // so the line stays whole; runs further apart than JoinMilliseconds are
-    // not joined, and empty columns between joined runs are bridged.
+    // not joined, and empty columns between joined runs are bridged. A run
+    // joined to neither neighbour is a dot, so that it shows.
     painter.setClipRect(plot);
     painter.setPen(Qt::NoPen);
+    auto withRuns = [&](std::size_t i) {
+        while (i < columns.size() && columns[i].runs == 0)
+            ++i;
+        return i;
+    };
     const TrendColumn *previous = nullptr;
     double previousX = 0;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
+    for (std::size_t i = withRuns(0), next; i < columns.size(); i = next) {
         const TrendColumn &column = columns[i];
-        if (column.runs == 0)
-            continue;
+        next = withRuns(i + 1);
         const double x = plot.left() + double(i);
         const bool joined = previous && column.firstAt - previous->lastAt <= JoinMilliseconds;
+        const bool joinsNext
+            = next < columns.size() && columns[next].firstAt - column.lastAt <= JoinMilliseconds;
         const bool adjacent = joined && x - previousX == 1;
         if (joined && !adjacent) {
             painter.setBrush(BandColour);
@@ -186,7 +193,7 @@ void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend, cons
             meanHigh = std::max(meanHigh, previous->meanLast);
         }
         const double top = yOf(meanHigh), bottom = yOf(meanLow);
-        if (joined || column.runs > 1)
+        if (joined || joinsNext || column.runs > 1)
             painter.fillRect(QRectF(x, std::floor(top), 1, std::max(1.0, bottom - std::floor(top))),
                              MeanColour);
         else // a run on its own: a dot
