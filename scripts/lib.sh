@@ -106,7 +106,7 @@ end_check()
 
 fail()
 {
-    echo "$check_name: $*" >&2
+    echo "${check_name:-$(basename "$0")}: $*" >&2
     exit 1
 }
 
@@ -127,4 +127,17 @@ start_xvfb()
     pids+=("$xvfb_pid")
     wait_for 10 test -s "$scratch/display" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$scratch/display")"
+    # The checks drive windows on this display: a platform chosen for other
+    # tests (offscreen) would leave them waiting for a window never shown.
+    export QT_QPA_PLATFORM=xcb
+}
+
+# The id of the first visible window whose name matches the pattern NAME,
+# waiting for it at most 30 s.
+window_named()
+{
+    local id
+    id="$(timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n1)" || true
+    [ -n "$id" ] || fail "no window named \"$1\" was shown within 30 s"
+    echo "$id"
 }

@@ -20,10 +20,10 @@ for _ in $(seq 50); do DISPLAY="$display" xdotool getmouselocation >/dev/null 2>
 start_simdevice "$bin/tools/vantrel-simdevice" "$dir/com4" --pattern sine --line-time >/dev/null
 pids+=("$sim_pid")
 
-export DISPLAY="$display" VANTREL_COM4="$dir/com4"
+export DISPLAY="$display" QT_QPA_PLATFORM=xcb VANTREL_COM4="$dir/com4"
 "$bin/src/vantrel" &
 app=$!
-window="$(xdotool search --sync --onlyvisible --name '^ADR7-250$' | head -n1)"
+window="$(window_named '^ADR7-250$')"
 sleep 0.5
 # Start sits at 240, 5520 twips, 1095 x 375: its middle is pixel 52, 380.
 xdotool mousemove --window "$window" 52 380 click 1
@@ -37,12 +37,12 @@ start_simdevice "$bin/tools/vantrel-simdevice" "$dir/com4" --pattern drift --lin
 pids+=("$sim_pid")
 "$bin/src/vantrel" &
 app=$!
-window="$(xdotool search --sync --onlyvisible --name '^ADR7-250$' | head -n1)"
+window="$(window_named '^ADR7-250$')"
 # Auto sits at 1680, 5520 twips, 975 x 375: its middle is pixel 144, 380.
 xdotool mousemove --window "$window" 144 380 click 1
 sleep 120
 xdotool windowfocus --sync "$window" key ctrl+t
-trend="$(xdotool search --sync --onlyvisible --name '^ADR7-250 trend$' | head -n1)"
+trend="$(window_named '^ADR7-250 trend$')"
 sleep 1
 import -window "$trend" "$root/docs/trend.png"
 end_program "$app"

@@ -17,7 +17,7 @@ export LC_ALL=C
 VANTREL_COM4="$scratch/com4" "$program" &
 app=$!
 pids+=("$app")
-window="$(xdotool search --sync --onlyvisible --name '^ADR7-250$' | head -n1)"
+window="$(window_named '^ADR7-250$')"
 answers() { grep -c '^answer ' "$scratch/device.log" || true; }
 # Start sits at 240, 5520 twips, 1095 x 375: its middle is pixel 52, 380.
 xdotool mousemove --window "$window" 52 380 click 1

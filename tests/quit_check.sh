@@ -27,7 +27,7 @@ for signal in TERM INT HUP; do
     for when in idle run; do
         start_program
         if [ "$when" = run ]; then
-            window="$(xdotool search --sync --onlyvisible --name '^ADR7-250$' | head -n1)"
+            window="$(window_named '^ADR7-250$')"
             before="$(answers)"
             # Start sits at 240, 5520 twips, 1095 x 375: its middle is pixel 52, 380.
             xdotool mousemove --window "$window" 52 380 click 1

@@ -24,13 +24,13 @@ start_program() {
     VANTREL_COM4="$scratch/com4" "$program" &
     app=$!
     pids+=("$app")
-    window="$(xdotool search --sync --onlyvisible --name '^ADR7-250$' | head -n1)"
+    window="$(window_named '^ADR7-250$')"
 }
 title() { xdotool getwindowname "$window"; }
 record_to() {
     xdotool windowfocus --sync "$window" key ctrl+r
     local dialog
-    dialog="$(xdotool search --sync --onlyvisible --name '^Record runs to file$' | head -n1)"
+    dialog="$(window_named '^Record runs to file$')"
     # The name field has the focus, the suggested name selected.
     xdotool windowfocus --sync "$dialog" key ctrl+a type --delay 5 "$1"
     xdotool key Return
@@ -93,7 +93,7 @@ read -r _ _ <<<"$(check_records "$scratch/first.csv")"
 # Recording again, to a second file, ended by SIGTERM: every run completed
 # since it started is in it.
 xdotool windowfocus --sync "$window" key ctrl+r
-dialog="$(xdotool search --sync --onlyvisible --name '^Record runs to file$' | head -n1)"
+dialog="$(window_named '^Record runs to file$')"
 xdotool windowfocus --sync "$dialog" key ctrl+a type --delay 5 "$scratch/second.csv"
 xdotool key Return
 wait_for 10 sh -c "[ \"\$(tail -n +2 '$scratch/second.csv' 2>/dev/null | grep -c .)\" -ge 2 ]" \
