@@ -288,7 +288,7 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
     for (int k = 121; k <= 130; ++k)
         run(k);
     QCoreApplication::processEvents();
-    QCOMPARE(counter.Paints, 0); // nothing moved, nothing to draw again // nothing to draw again
+    QCOMPARE(counter.Paints, 0); // nothing moved, nothing to draw again
     QCOMPARE(window.Trend.Size(), std::size_t(130));
     QCOMPARE(trend.Plot->View.count, std::size_t(120));
     QVERIFY(AccessibleName(trend.Latest).startsWith(latest));
