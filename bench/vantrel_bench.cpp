@@ -181,13 +181,12 @@ void RunTime(int runs)
             const int count = std::min(Turn, runs - done);
             measure(program, count, [&] { return station.Run(); });
             // The same with each run recorded to a file and the trend open.
-            QString reason;
-            if (!station.Window.Recording.Start(recordTo.filePath(QStringLiteral("runs.csv")),
-                                                reason))
-                qFatal("vantrel-bench: cannot record: %s", qPrintable(reason));
+            station.Window.Recording.Start(recordTo.filePath(QStringLiteral("runs.csv")));
             station.Window.ShowTrend->trigger();
             QApplication::processEvents();
             measure(recording, count, [&] { return station.Run(); });
+            if (!station.Window.Recording.IsRecording())
+                qFatal("vantrel-bench: the runs were not recorded");
             station.Window.Recording.Stop();
             station.Window.Trends->close();
             QApplication::processEvents();
@@ -424,7 +423,7 @@ void DayOfTrend()
     adding.start();
     for (int k = 0; k < Runs; ++k) {
         const auto mean = float(128 + 40 * std::sin(k / 5000.0) + k % 7);
-        trend.Add({start + qint64(k) * 500, mean, mean - 3, mean + 4, 1.5f});
+        trend.Add({qint64(k) * 500, start + qint64(k) * 500, mean, mean - 3, mean + 4, 1.5f});
     }
     const double addNs = double(adding.nsecsElapsed()) / Runs;
     const double rssAfter = ResidentMiB();

@@ -1,11 +1,13 @@
-// Recording runs to a file: the file itself (whole records only, a header
-// when it starts empty, only regular files), and recording from the real
-// window through its menu and the file dialog, on a fake device.
-#include "app/recordfile.h"
+// Recording runs to a file: the sink itself (whole records only, a header
+// when the file starts empty, a line end where it lacks one, one writer at a
+// time, only regular files), and recording from the real window through its
+// menu and the file dialog, on a fake device.
+#include "app/recordsink.h"
 #include "measure/volts.h"
 #include "support/windowfixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -70,6 +72,7 @@ private slots:
     void fileMustBeARegularFile();
     void windowRecordsEveryCompleteRun();
     void failedWriteStopsRecordingNotMeasuring();
+    void titleKeepsTheFileName();
 };
 
 void RecordingTest::fileTakesWholeRecordsOnly()
@@ -78,28 +81,46 @@ void RecordingTest::fileTakesWholeRecordsOnly()
     const QString path = dir.filePath(QStringLiteral("runs.csv"));
     QString reason;
     {
-        RecordFile file;
+        RecordSink file("header\n");
         QVERIFY(file.Open(path, reason));
-        QVERIFY(file.WasEmpty());
-        QVERIFY(file.Append("header\n", reason));
         QVERIFY(file.Append("one\n", reason));
+        QCOMPARE(Contents(path), QByteArray("header\none\n"));
     }
-    RecordFile file;
+    // Another program appends, without a lock, a line it does not end.
+    QFile other(path);
+    QVERIFY(other.open(QIODevice::Append) && other.write("cut") == 3);
+    other.close();
+    RecordSink file("header\n");
     QVERIFY(file.Open(path, reason));
-    QVERIFY(!file.WasEmpty());
+    QVERIFY(file.Append("two\n", reason)); // on a line of its own, without a header
+    QVERIFY(other.open(QIODevice::Append) && other.write("theirs\n") == 7);
+    other.close();
     {
         // Room for one record more and half of the next: that half is taken
-        // back.
-        const auto limit = LimitFileSize(rlim_t(Contents(path).size() + 4 + 3));
-        QVERIFY(file.Append("two\n", reason));
-        QVERIFY(!file.Append("three\n", reason));
+        // back, and only that: what the other program wrote stays.
+        const auto limit = LimitFileSize(rlim_t(Contents(path).size() + 6 + 3));
+        QVERIFY(file.Append("three\n", reason));
+        QVERIFY(!file.Append("four\n", reason));
         QCOMPARE(reason, QStringLiteral("File too large"));
     }
-    QCOMPARE(Contents(path), QByteArray("header\none\ntwo\n"));
+    QCOMPARE(Contents(path), QByteArray("header\none\ncut\ntwo\ntheirs\nthree\n"));
+    QVERIFY(file.Append("five\n", reason)); // room again: whole records go on
+    QCOMPARE(Contents(path), QByteArray("header\none\ncut\ntwo\ntheirs\nthree\nfive\n"));
+
+    // A second sink on the file is refused while this one writes it, with
+    // the program that does.
+    RecordSink second("header\n");
+    QVERIFY(!second.Open(path, reason));
+    QVERIFY2(reason.startsWith(QStringLiteral("another program is writing to it"))
+                 && (reason.contains(QStringLiteral("process %1)").arg(QCoreApplication::applicationPid()))
+                     || !QFile::exists(QStringLiteral("/proc/locks"))),
+             qPrintable(reason));
+    file.Close();
+    QVERIFY(second.Open(path, reason));
 
     // Removed while open: writes would go where nobody finds them.
     QVERIFY(QFile::remove(path));
-    QVERIFY(!file.Append("four\n", reason));
+    QVERIFY(!second.Append("six\n", reason));
     QCOMPARE(reason, QStringLiteral("the file was removed, moved or replaced"));
 }
 
@@ -122,7 +143,7 @@ void RecordingTest::fileMustBeARegularFile()
         QVERIFY(QDir(dir.path()).mkdir(kind));
     else
         path = QStringLiteral("/dev/full");
-    RecordFile file;
+    RecordSink file;
     QString reason;
     QVERIFY(!file.Open(path, reason)); // and returns: a FIFO is not waited on
     QCOMPARE(reason, QStringLiteral("it is not a regular file"));
@@ -191,15 +212,24 @@ void RecordingTest::failedWriteStopsRecordingNotMeasuring()
     FakeStation station;
     Vantrel &window = station.Window;
 
-    // A device where a file is chosen: refused at once, nothing recorded.
+    // A device where a file is chosen: refused, nothing recorded, and told
+    // in a notice that does not hold up Auto.
+    QTest::mouseClick(window.Command2, Qt::LeftButton); // Auto
     ChooseInDialog(window.RecordRuns, QStringLiteral("/dev/full"));
-    QCOMPARE(station.Messages.Prompts, QStringList{"The runs cannot be recorded"});
-    QVERIFY2(station.Messages.Details.value(0).contains(QStringLiteral("\"/dev/full\"")),
-             qPrintable(station.Messages.Details.value(0)));
+    QMessageBox *refused = nullptr;
+    QTRY_VERIFY((refused = window.findChild<QMessageBox *>()));
+    QCOMPARE(refused->text(), QStringLiteral("The runs cannot be recorded"));
+    QVERIFY2(refused->informativeText().contains(QStringLiteral("\"/dev/full\""))
+                 && refused->informativeText().contains(QStringLiteral("not a regular file")),
+             qPrintable(refused->informativeText()));
+    QVERIFY(!refused->isModal());
     QVERIFY(!window.Recording.IsRecording());
+    QCOMPARE(window.windowTitle(), QStringLiteral("ADR7-250"));
+    QVERIFY(window.Timer1->isActive());
+    refused->close();
+    QTRY_VERIFY(!window.findChild<QMessageBox *>());
 
     ChooseInDialog(window.RecordRuns, path);
-    QTest::mouseClick(window.Command2, Qt::LeftButton); // Auto
     QTest::mouseClick(window.Command1, Qt::LeftButton);
     QTRY_COMPARE(window.Recording.Written(), 1);
     // The disk fills during the next record.
@@ -218,10 +248,27 @@ void RecordingTest::failedWriteStopsRecordingNotMeasuring()
     // The measurement goes on.
     QVERIFY(window.Timer1->isActive());
     QTest::mouseClick(window.Command1, Qt::LeftButton);
-    QCOMPARE(station.Messages.Prompts.size(), 1);
+    QCOMPARE(station.Messages.Prompts, QStringList{});
     const QList<QByteArray> lines = Contents(path).split('\n');
     QCOMPARE(lines.size(), 1 + 1 + 1);
     QCOMPARE(lines[1].split(',').size(), 31);
+}
+
+void RecordingTest::titleKeepsTheFileName()
+{
+    QTemporaryDir dir;
+    const QString folders = QStringLiteral("%1/%2/bench-A1").arg(QString(70, QLatin1Char('a')),
+                                                                QString(20, QLatin1Char('b')));
+    QVERIFY(QDir(dir.path()).mkpath(folders));
+    const QString path = dir.filePath(folders + QStringLiteral("/runs-2026-03-01.csv"));
+    FakeStation station;
+    ChooseInDialog(station.Window.RecordRuns, path);
+    // The name whole, and the nearest folders that fit.
+    const QString title = station.Window.windowTitle();
+    QVERIFY2(title.startsWith(QStringLiteral("ADR7-250 (recording: 0 runs to …/"))
+                 && title.endsWith(QStringLiteral("/bbbbbbbbbbbbbbbbbbbb/bench-A1/runs-2026-03-01.csv)")),
+             qPrintable(title));
+    QVERIFY(title.size() < 100);
 }
 
 QTEST_MAIN(RecordingTest)

@@ -14,16 +14,19 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
+#include <ctime>
 #include <numeric>
 
 namespace {
 
+// A run at `at` on both clocks.
 TrendPoint Point(qint64 at, float mean, float min, float max)
 {
-    return {at, mean, min, max, 0};
+    return {at, at, mean, min, max, 0};
 }
 
 QString AccessibleName(QWidget *widget)
@@ -61,6 +64,10 @@ private slots:
     void voltTicksAreRoundAndCoverTheData();
     void clockTicksFallOnWholeTimes_data();
     void clockTicksFallOnWholeTimes();
+    void clockTicksStayWholeAcrossDaylightSaving_data();
+    void clockTicksStayWholeAcrossDaylightSaving();
+    void wallClockStepsNeitherHideNorMoveRuns_data();
+    void wallClockStepsNeitherHideNorMoveRuns();
     void onlyARunOnItsOwnIsADot_data();
     void onlyARunOnItsOwnIsADot();
     void windowShowsEveryRunAndPauseFreezesIt();
@@ -93,6 +100,15 @@ void TrendTest::keepsRunsUpToItsCapacity()
     QCOMPARE(trend.FirstFrom(2000, 3), std::size_t(1));
     QCOMPARE(trend.FirstFrom(2001, 3), std::size_t(2));
     QCOMPARE(trend.FirstFrom(9000, 2), std::size_t(2)); // none among the first two
+    // Runs are numbered as they came: 0 and 1 are gone, 2 .. 4 kept.
+    QCOMPARE(trend.Added(), std::uint64_t(5));
+    QCOMPARE(trend.KeptBelow(1), std::size_t(0));
+    QCOMPARE(trend.KeptBelow(4), std::size_t(2));
+    QCOMPARE(trend.KeptBelow(99), std::size_t(3));
+    // A run handed in with a time before the latest's keeps the order.
+    trend.Add(Point(1000, 6, 0, 0));
+    QCOMPARE(trend.At(2).at, qint64(2500));
+    QCOMPARE(trend.At(2).wall, qint64(1000));
 }
 
 void TrendTest::columnsHoldTheirRunsLowestAndHighest()
@@ -186,6 +202,146 @@ void TrendTest::clockTicksFallOnWholeTimes()
     }
 }
 
+void TrendTest::clockTicksStayWholeAcrossDaylightSaving_data()
+{
+    QTest::addColumn<QDateTime>("from"); // UTC
+    QTest::addColumn<qint64>("span");
+    QTest::addColumn<qint64>("step"); // between whole local times
+    // Central Europe, by its rule, so that no time zone database is needed.
+    QTest::newRow("summer time ends") << QDateTime(QDate(2026, 10, 24), QTime(18, 0), Qt::UTC)
+                                      << qint64(14 * 3'600'000) << qint64(3 * 3'600'000);
+    QTest::newRow("summer time begins") << QDateTime(QDate(2026, 3, 28), QTime(19, 0), Qt::UTC)
+                                        << qint64(14 * 3'600'000) << qint64(3 * 3'600'000);
+    QTest::newRow("an hour across the end")
+        << QDateTime(QDate(2026, 10, 25), QTime(0, 20), Qt::UTC) << qint64(3'600'000)
+        << qint64(600'000);
+}
+
+void TrendTest::clockTicksStayWholeAcrossDaylightSaving()
+{
+    QFETCH(QDateTime, from);
+    QFETCH(qint64, span);
+    QFETCH(qint64, step);
+    const QByteArray zone = qgetenv("TZ");
+    const auto restore = qScopeGuard([&] {
+        zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+        ::tzset();
+    });
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    ::tzset();
+    const qint64 start = from.toMSecsSinceEpoch();
+    QVERIFY(QDateTime::fromMSecsSinceEpoch(start).offsetFromUtc()
+            != QDateTime::fromMSecsSinceEpoch(start + span).offsetFromUtc());
+    const TimeTicks ticks = ClockTicks(start, start + span, 6);
+    QVERIFY(ticks.values.size() >= 3);
+    QString seen;
+    for (std::size_t i = 0; i < ticks.values.size(); ++i) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(ticks.values[i]);
+        seen += local.toString(ticks.pattern) + QLatin1Char(' ');
+        QVERIFY2(local.time().msecsSinceStartOfDay() % step == 0, qPrintable(seen));
+        QVERIFY(ticks.values[i] >= start && ticks.values[i] < start + span);
+        // An hour more or less where the offset changes.
+        QVERIFY2(i == 0 || std::abs(ticks.values[i] - ticks.values[i - 1] - step) <= 3'600'000,
+                 qPrintable(seen));
+    }
+}
+
+void TrendTest::wallClockStepsNeitherHideNorMoveRuns_data()
+{
+    QTest::addColumn<qint64>("step");  // of the wall clock, after 35 s of runs
+    QTest::addColumn<bool>("paused");  // the view, from before the step
+    QTest::addColumn<int>("capacity"); // of the trend
+    const int plenty = 1000;
+    QTest::newRow("back 1 s") << qint64(-1'000) << false << plenty;
+    QTest::newRow("back 30 s") << qint64(-30'000) << false << plenty;
+    QTest::newRow("back 3 h") << qint64(-3 * 3'600'000) << false << plenty;
+    QTest::newRow("forward 30 s") << qint64(30'000) << false << plenty;
+    QTest::newRow("forward 5 h") << qint64(5 * 3'600'000) << false << plenty;
+    // Full: the oldest runs go while the view is paused on them.
+    QTest::newRow("back 30 s, paused, full") << qint64(-30'000) << true << 200;
+    QTest::newRow("forward 1 h, paused, full") << qint64(3'600'000) << true << 200;
+}
+
+void TrendTest::wallClockStepsNeitherHideNorMoveRuns()
+{
+    QFETCH(qint64, step);
+    QFETCH(bool, paused);
+    QFETCH(int, capacity);
+    // Auto's pace: a run every 500 ms on the monotonic clock; the wall clock
+    // steps once, after 70 runs, and 160 more (80 s) follow.
+    constexpr int Before = 70, After = 160;
+    RunTrend runs{std::size_t(capacity)};
+    TrendWindow window(runs, nullptr);
+    window.Span->setCurrentIndex(window.Span->findText(QStringLiteral("Last minute")));
+    const qint64 wallStart = QDateTime(QDate(2026, 3, 1), QTime(9, 0)).toMSecsSinceEpoch();
+    qint64 offset = wallStart;
+    auto add = [&](int k) {
+        const auto mean = float(100 + k % 50);
+        runs.Add({qint64(k) * 500, qint64(k) * 500 + offset, mean, mean - 5, mean + 5, 1});
+        window.RunAdded();
+    };
+    QImage image(600, 300, QImage::Format_RGB32);
+    auto draw = [&] {
+        QPainter painter(&image);
+        DrawTrend(painter, image.rect(), runs, window.Plot->View);
+    };
+    for (int k = 1; k <= Before; ++k)
+        add(k);
+    if (paused)
+        window.SetPaused(true);
+    const TrendView before = window.Plot->View;
+    offset += step;
+    for (int k = Before + 1; k <= Before + After; ++k) {
+        add(k);
+        if (k % 10 == 0)
+            draw(); // under the sanitizers: nothing written outside a buffer
+    }
+    draw();
+
+    const TrendView &view = window.Plot->View;
+    const QString latest = AccessibleName(window.Latest);
+    if (paused) {
+        // Frozen on the same runs and times, though runs it shows went.
+        QCOMPARE(runs.Dropped(), std::uint64_t(Before + After - capacity));
+        QCOMPARE(view.upTo, before.upTo);
+        QCOMPARE(view.from, before.from);
+        QCOMPARE(view.to, before.to);
+        QVERIFY2(latest.startsWith(QStringLiteral("%1 runs; latest at 09:00:35").arg(Before)),
+                 qPrintable(latest));
+        QVERIFY2(latest.endsWith(QStringLiteral("(paused; %1 runs since)").arg(After)),
+                 qPrintable(latest));
+        return;
+    }
+    // Every run of the last minute in view, the newest last: 120 runs at
+    // 500 ms, whatever the wall clock did.
+    const std::vector<TrendColumn> columns
+        = TrendColumns(runs, runs.KeptBelow(view.upTo), view.from, view.to, 600);
+    int shown = 0;
+    for (const TrendColumn &column : columns)
+        shown += column.runs;
+    QCOMPARE(shown, 120);
+    QCOMPARE(view.to, qint64(Before + After) * 500 + 1);
+    const QString lastWall = QDateTime::fromMSecsSinceEpoch(runs.At(runs.Size() - 1).wall)
+                                 .toString(QStringLiteral("HH:mm:ss"));
+    QVERIFY2(latest.startsWith(QStringLiteral("%1 runs; latest at %2").arg(Before + After).arg(lastWall)),
+             qPrintable(latest));
+    // The axis is labelled with each stretch's own wall clock: a tick's label
+    // is the time of the runs beside it.
+    const std::vector<TimeAxisTick> ticks = TimeAxisTicks(columns, view, 600, 60);
+    QVERIFY(!ticks.empty());
+    for (const TimeAxisTick &tick : ticks) {
+        QVERIFY(tick.at >= view.from && tick.at < view.to);
+        const TrendPoint &beside = runs.At(std::min(runs.FirstFrom(tick.at, runs.Size()),
+                                                    runs.Size() - 1));
+        const qint64 stepped = beside.at <= qint64(Before) * 500 ? 0 : step;
+        const qint64 differs = (tick.wall - tick.at) - (wallStart + stepped);
+        QVERIFY2(std::abs(differs) <= 500,
+                 qPrintable(QDateTime::fromMSecsSinceEpoch(tick.wall).toString()));
+        for (const TimeAxisTick &other : ticks)
+            QVERIFY(&other == &tick || std::abs(other.at - tick.at) * 600 >= 60 * (view.to - view.from));
+    }
+}
+
 void TrendTest::onlyARunOnItsOwnIsADot_data()
 {
     QTest::addColumn<QList<qint64>>("times"); // of the runs, after the first
@@ -204,7 +360,7 @@ void TrendTest::onlyARunOnItsOwnIsADot()
         trend.Add(Point(1'000'000 + at, 100, 90, 110));
     QImage image(400, 200, QImage::Format_RGB32);
     QPainter painter(&image);
-    DrawTrend(painter, image.rect(), trend, {trend.Size(), 0});
+    DrawTrend(painter, image.rect(), trend, TrendViewOf(trend, trend.Added(), 0));
     painter.end();
 
     // The band is light green, the mean dark green; the leftmost column with
@@ -245,8 +401,10 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
         QCOMPARE(point.mean, float(k + 11.5));
         QCOMPARE(point.min, float(k));
         QCOMPARE(point.max, float(k + 23));
-        QCOMPARE(point.at,
+        QCOMPARE(point.wall,
                  QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addMSecs(500 * k).toMSecsSinceEpoch());
+        // Placed by the window's monotonic clock, which its runs moved.
+        QVERIFY(k == 1 || point.at > window.Trend.At(std::size_t(k - 2)).at);
     }
 
     QVERIFY(window.ShowTrend->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_T));
@@ -267,7 +425,7 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
     QVERIFY2(AccessibleName(trend.Latest).startsWith(latest),
              qPrintable(AccessibleName(trend.Latest)));
     QVERIFY2(AccessibleName(trend.Plot).contains(latest), qPrintable(AccessibleName(trend.Plot)));
-    QCOMPARE(trend.Plot->View.count, std::size_t(120));
+    QCOMPARE(trend.Plot->View.upTo, std::uint64_t(120));
 
     // Every view draws; the last minute holds the last 120 runs.
     for (int index = trend.Span->count() - 1; index >= 0; --index) {
@@ -275,9 +433,8 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
         QVERIFY(!trend.Plot->grab().isNull());
     }
     trend.Span->setCurrentIndex(trend.Span->findText(QStringLiteral("Last minute")));
-    QCOMPARE(trend.Plot->View.span, qint64(60'000));
-    const TrendTimes times = TrendTimesOf(window.Trend, trend.Plot->View);
-    QCOMPARE(window.Trend.FirstFrom(times.from, 120), std::size_t(0));
+    QCOMPARE(trend.Plot->View.to - trend.Plot->View.from, qint64(60'000));
+    QCOMPARE(window.Trend.FirstFrom(trend.Plot->View.from, 120), std::size_t(0));
 
     // Paused: runs go on into the trend, the view stays as it was.
     const QImage before = trend.Plot->grab().toImage();
@@ -290,14 +447,14 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
     QCoreApplication::processEvents();
     QCOMPARE(counter.Paints, 0); // nothing moved, nothing to draw again
     QCOMPARE(window.Trend.Size(), std::size_t(130));
-    QCOMPARE(trend.Plot->View.count, std::size_t(120));
+    QCOMPARE(trend.Plot->View.upTo, std::uint64_t(120));
     QVERIFY(AccessibleName(trend.Latest).startsWith(latest));
     QVERIFY(AccessibleName(trend.Latest).endsWith(QStringLiteral("(paused; 10 runs since)")));
     QCOMPARE(trend.Plot->grab().toImage(), before);
     // Resumed: caught up.
     QTest::keyClick(trend.Pause, Qt::Key_Space);
     QCOMPARE(trend.Pause->text(), QStringLiteral("Pause"));
-    QCOMPARE(trend.Plot->View.count, std::size_t(130));
+    QCOMPARE(trend.Plot->View.upTo, std::uint64_t(130));
     QVERIFY(
         AccessibleName(trend.Latest).startsWith(QStringLiteral("130 runs; latest at 09:01:05")));
     QVERIFY(trend.Plot->grab().toImage() != before);

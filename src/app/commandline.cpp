@@ -169,6 +169,13 @@ CommandLine ReadCommandLine(const QStringList &arguments)
             return usage(QStringLiteral("--tag %1: %2").arg(Quoted(given), Printable(problem)));
         command.measure.tags << next;
     }
+    // A line must reach its collector in one piece.
+    const QList<RecordTag> onEveryLine = LineTags(command.measure);
+    if (!command.measure.tags.isEmpty() && LongestInfluxLine(onEveryLine) > InfluxLineLimit)
+        return usage(QStringLiteral("--tag: with these tags a line could be %1 bytes long; a "
+                                    "line is at most %2, so give fewer or shorter tags")
+                         .arg(LongestInfluxLine(onEveryLine))
+                         .arg(InfluxLineLimit));
     command.mode = CommandLine::Mode::Measure;
     return command;
 }

@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "app/output.h"
 #include "app/quitsignals.h"
+#include "app/recordsink.h"
 #include "link/portselection.h"
 #include "link/seriallibrary.h"
 
@@ -38,6 +39,11 @@ void Tell(std::FILE *err, const QString &prompt, const QString &details)
 
 } // namespace
 
+QList<RecordTag> LineTags(const HeadlessOptions &options)
+{
+    return QList<RecordTag>{{QStringLiteral("host"), QSysInfo::machineHostName()}} + options.tags;
+}
+
 int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options, std::FILE *out,
                          std::FILE *err)
 {
@@ -54,6 +60,27 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
         readerGone = true;
         pause.quit();
     });
+    const QList<RecordTag> tags = LineTags(options);
+    const QByteArray header = RecordHeader(options.format).toLocal8Bit();
+    // Records to a file go through the sink that the window's recording
+    // uses: whole records only, and one writer at a time, which is settled
+    // before the port is taken.
+    RecordSink file(header);
+    QString outputName = QStringLiteral("standard output");
+    if (IsRegularFile(out)) {
+        QString reason;
+        if (!file.Adopt(qintptr(::fileno(out)), reason)) {
+            if (!file.Name().isEmpty())
+                outputName = Quoted(file.Name());
+            Tell(err, QStringLiteral("The records cannot be written"),
+                 QStringLiteral("Standard output is %1, and %2. Send the output to another "
+                                "file, or end the other program first.")
+                     .arg(outputName, reason));
+            return OutputFailed;
+        }
+        if (!file.Name().isEmpty())
+            outputName = Quoted(file.Name());
+    }
     const PortChoice choice = OpenStartupChoice(library, options.port);
     if (choice.opened.isEmpty()) {
         Tell(err,
@@ -68,13 +95,14 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
     double total = 0;
     float average = 0;
     NoDisplay display;
-    QList<RecordTag> tags{{QStringLiteral("host"), QSysInfo::machineHostName()}};
-    tags << options.tags;
     int status = AllRunsComplete;
-    // A log appended to keeps its one header.
-    bool headerWritten = OutputHoldsData(out);
+    // The header only where nothing was written before: always on a pipe or
+    // a terminal, and on a file only when it holds nothing (a log appended
+    // to keeps its one header).
+    bool headerWritten = false;
+    int written = 0;
     QDeadlineTimer nextStart(0);
-    for (int done = 0; options.runs == 0 || done < options.runs; ++done) {
+    for (; options.runs == 0 || written < options.runs;) {
         if (!nextStart.hasExpired() && !quit && !readerGone) {
             QTimer::singleShot(nextStart.remainingTime(), &pause, &QEventLoop::quit);
             pause.exec();
@@ -94,27 +122,34 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
             status = *gaveUp == GiveUpReason::NoAnswer ? GaveUpNoAnswer : GaveUpReadsZero;
             break;
         }
-        QString record = FormatRecord(CompletedRunOf({library, display, samples, total, average},
-                                                     QDateTime::currentDateTime()),
-                                      options.format, tags);
-        if (!headerWritten)
-            record.prepend(RecordHeader(options.format));
+        const QByteArray record
+            = FormatRecord(CompletedRunOf({library, display, samples, total, average},
+                                          QDateTime::currentDateTime()),
+                           options.format, tags)
+                  .toLocal8Bit();
         QString reason;
-        const OutputResult written = WriteOut(out, record.toLocal8Bit(), reason);
-        if (written == OutputResult::ReaderGone) {
+        OutputResult result = OutputResult::Written;
+        if (file.IsOpen())
+            result = file.Append(record, reason) ? OutputResult::Written : OutputResult::Failed;
+        else
+            result = WriteOut(out, headerWritten ? record : header + record, reason);
+        if (result == OutputResult::Stopped)
+            break; // as a quit signal during the run: this run is dropped
+        if (result == OutputResult::ReaderGone) {
             readerGone = true;
             break;
         }
-        if (written == OutputResult::Failed) {
+        if (result == OutputResult::Failed) {
             Tell(err, QStringLiteral("The records could not be written"),
-                 QStringLiteral("Writing to standard output failed: %1. Runs written before: "
-                                "%2; the port is closed. Make room where the output goes, or "
-                                "send it elsewhere, and run the command again.")
-                     .arg(reason, QString::number(done)));
+                 QStringLiteral("Writing to %1 failed: %2. Runs that reached it: %3; the port "
+                                "is closed. Make room where the output goes, or send it "
+                                "elsewhere, and run the command again.")
+                     .arg(outputName, reason, QString::number(written)));
             status = OutputFailed;
             break;
         }
         headerWritten = true;
+        ++written;
     }
     library.CLOSECOM();
     return readerGone ? OutputClosed : status;

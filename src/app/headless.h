@@ -20,6 +20,9 @@ struct HeadlessOptions
     QList<RecordTag> tags; // the user's, for influx lines
 };
 
+// The tags on every influx line: the host, then the user's.
+QList<RecordTag> LineTags(const HeadlessOptions &options);
+
 // Exit statuses of the command line.
 enum HeadlessStatus {
     AllRunsComplete = 0,
@@ -27,7 +30,8 @@ enum HeadlessStatus {
     NoPortOpened = 3,
     GaveUpNoAnswer = 4,
     GaveUpReadsZero = 5,
-    OutputFailed = 6, // a record could not be written (a full disk, an I/O error)
+    OutputFailed = 6, // a record could not be written (a full disk, an I/O error, a file
+                      // another program writes)
     OutputClosed = 7, // the reader of standard output closed it (a pipe)
 };
 
@@ -37,7 +41,10 @@ enum HeadlessStatus {
 // (SIGINT, SIGTERM, SIGHUP) ends it cleanly: the run in progress is dropped
 // and the status is that of the runs before. A record that cannot be written
 // ends it at once, as does the reader of a pipe going away, even between
-// runs. When `out` is a file that already holds records, no header is
-// written. Needs a QCoreApplication.
+// runs, and a reader that stops reading holds it no longer than the next
+// quit signal. When `out` is a regular file, records go through a RecordSink
+// (whole records only, the header only into a file that holds nothing, one
+// writer at a time: a file another program writes is refused before the port
+// is opened, with OutputFailed). Needs a QCoreApplication.
 int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options, std::FILE *out,
                          std::FILE *err);

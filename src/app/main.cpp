@@ -35,7 +35,8 @@ int AnswerCommand(const CommandLine &command, int argc, char *argv[])
     auto answer = [](const QString &text) {
         QString reason;
         switch (WriteOut(stdout, text.toLocal8Bit(), reason)) {
-            case OutputResult::Written: return int(AllRunsComplete);
+            case OutputResult::Written:
+            case OutputResult::Stopped: return int(AllRunsComplete);
             case OutputResult::ReaderGone: return int(OutputClosed);
             case OutputResult::Failed: break;
         }

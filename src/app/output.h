@@ -1,7 +1,9 @@
 #pragma once
 
-// Standard output as the command line writes to it: every write checked, and
-// a reader that goes away (a closed pipe) seen as it goes.
+// Standard output and error as the command line writes to them when they are
+// not a file (a pipe, a terminal): every write checked, a reader that goes
+// away (a closed pipe) seen as it goes, and a reader that stops reading
+// never holding the program past a quit signal.
 
 #include <QByteArray>
 #include <QObject>
@@ -14,15 +16,19 @@ enum class OutputResult {
     Written,
     Failed,     // the system refused the bytes (a full disk, an I/O error)
     ReaderGone, // whoever read the pipe closed it
+    Stopped,    // a quit signal came while the reader took nothing
 };
 
-// Writes all of `bytes` to `to` and flushes it; on failure `reason` is the
-// system's.
+// Writes all of `bytes` to `to`, unbuffered, in one write where it can (a
+// pipe takes up to 4 KiB whole, never part of it). While `to` takes nothing,
+// it waits in the system for room or for a quit signal (see quitsignals.h),
+// which stops it before any of `bytes` is written where the write has not
+// begun. On failure `reason` is the system's.
 OutputResult WriteOut(std::FILE *to, const QByteArray &bytes, QString &reason);
 
-// Whether `to` is a regular file that already holds data (a log appended to
-// with >>), so that a header is not written again.
-bool OutputHoldsData(std::FILE *to);
+// Whether `to` is a regular file (the command line's records then go through
+// a RecordSink).
+bool IsRegularFile(std::FILE *to);
 
 // From now on a write to a closed pipe fails (EPIPE) instead of ending the
 // program on the spot, so that it can close its port and leave no lock.

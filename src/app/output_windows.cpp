@@ -1,16 +1,31 @@
 // Windows side of the command line's output (see output.h).
 #include "app/output.h"
 
+#include <cerrno>
+#include <cstring>
 #include <io.h>
 #include <sys/stat.h>
 
-bool OutputHoldsData(std::FILE *to)
+OutputResult WriteOut(std::FILE *to, const QByteArray &bytes, QString &reason)
+{
+    errno = 0;
+    const auto size = std::size_t(bytes.size());
+    const bool written
+        = std::fwrite(bytes.constData(), 1, size, to) == size && std::fflush(to) == 0;
+    if (written)
+        return OutputResult::Written;
+    const int error = errno;
+    std::clearerr(to);
+    reason = QString::fromLocal8Bit(std::strerror(error));
+    return error == EPIPE ? OutputResult::ReaderGone : OutputResult::Failed;
+}
+
+bool IsRegularFile(std::FILE *to)
 {
     struct _stat64 info
     {
     };
-    return ::_fstat64(::_fileno(to), &info) == 0 && (info.st_mode & _S_IFREG) != 0
-        && info.st_size > 0;
+    return ::_fstat64(::_fileno(to), &info) == 0 && (info.st_mode & _S_IFREG) != 0;
 }
 
 void FailWritesToClosedPipes()

@@ -20,6 +20,11 @@ extern "C" void OnQuitSignal(int)
 
 } // namespace
 
+qintptr QuitSignalHandle()
+{
+    return WakeUp[1];
+}
+
 void CloseOnQuitSignals(std::function<void()> quit)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, WakeUp) != 0)

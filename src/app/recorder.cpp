@@ -1,47 +1,122 @@
 #include "app/recorder.h"
 
-#include "app/recordfile.h"
+#include "app/recordsink.h"
 
 #include <QMetaObject>
+#include <QThread>
+
+#include <cstdio>
+
+// The disk's side: every call runs on the recording's thread. Answers go
+// back as signals, which end with the Recorder should it go first.
+class RecordWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    void Open(quint64 recording, const QString &path)
+    {
+        auto sink = std::make_unique<RecordSink>(RecordHeader(RecordFormat::Csv).toUtf8(), true);
+        QString reason;
+        if (!sink->Open(path, reason)) {
+            emit Refused(recording, reason);
+            return;
+        }
+        Sink = std::move(sink);
+        Recording = recording;
+    }
+
+    void Append(quint64 recording, const QByteArray &record)
+    {
+        // After a failure the file takes no more: it ends with whole records.
+        if (!Sink || recording != Recording)
+            return;
+        QString reason;
+        if (Sink->Append(record, reason)) {
+            emit Written(recording);
+            return;
+        }
+        Sink.reset();
+        emit Failed(recording, reason);
+    }
+
+    void Close(quint64 recording)
+    {
+        if (recording == Recording)
+            Sink.reset();
+    }
+
+signals:
+    void Written(quint64 recording);
+    void Failed(quint64 recording, const QString &reason);
+    void Refused(quint64 recording, const QString &reason);
+
+private:
+    std::unique_ptr<RecordSink> Sink;
+    quint64 Recording = 0;
+};
 
 Recorder::Recorder(QObject *parent)
     : QObject(parent)
-{
-    Disk.setObjectName(QStringLiteral("recording"));
-}
+{}
 
 Recorder::~Recorder()
 {
     Stop();
-    if (!DiskSide)
+    if (!Disk)
         return;
     // After the writes already queued.
     QMetaObject::invokeMethod(
-        DiskSide, [this] { Disk.quit(); }, Qt::QueuedConnection);
-    Disk.wait();
+        Writer.get(), [disk = Disk.get()] { disk->quit(); }, Qt::QueuedConnection);
+    if (Disk->wait(FinishMilliseconds))
+        return;
+    // The thread is stuck in the system (a sync that does not return): it is
+    // left to end with the program, and what it holds is lost.
+    std::fprintf(stderr,
+                 "vantrel: the recording's disk did not answer within %d s; the last runs "
+                 "handed to it may be missing from %s.\n",
+                 FinishMilliseconds / 1000, qPrintable(CurrentPath));
+    [[maybe_unused]] QThread *disk = Disk.release();
+    [[maybe_unused]] RecordWriter *writer = Writer.release();
 }
 
-bool Recorder::Start(const QString &path, QString &reason)
+void Recorder::Start(const QString &path)
 {
     Stop();
-    auto file = std::make_shared<RecordFile>();
-    if (!file->Open(path, reason))
-        return false;
-    // The thread starts with the first recording: until then the program
-    // runs on one thread, as it always did.
-    if (!DiskSide) {
-        DiskSide = new QObject;
-        DiskSide->moveToThread(&Disk);
-        connect(&Disk, &QThread::finished, DiskSide, &QObject::deleteLater);
-        Disk.start();
+    if (!Disk) {
+        Disk = std::make_unique<QThread>();
+        Disk->setObjectName(QStringLiteral("recording"));
+        Writer = std::make_unique<RecordWriter>();
+        Writer->moveToThread(Disk.get());
+        connect(Writer.get(), &RecordWriter::Written, this, [this](quint64 recording) {
+            if (recording == Generation)
+                emit RunWritten(++WrittenRuns);
+        });
+        connect(Writer.get(), &RecordWriter::Failed, this,
+                [this](quint64 recording, const QString &reason) {
+                    // Told even when the recording was stopped meanwhile: a
+                    // run it was handed did not reach the file.
+                    if (recording != Generation)
+                        return;
+                    Stop();
+                    emit Failed(CurrentPath, reason, WrittenRuns);
+                });
+        connect(Writer.get(), &RecordWriter::Refused, this,
+                [this](quint64 recording, const QString &reason) {
+                    if (recording != Generation)
+                        return;
+                    Recording = false;
+                    emit Refused(CurrentPath, reason);
+                });
+        Disk->start();
     }
-    File = std::move(file);
     Recording = true;
     CurrentPath = path;
     WrittenRuns = 0;
-    Handed = 0;
-    ++Generation;
-    return true;
+    QMetaObject::invokeMethod(
+        Writer.get(), [writer = Writer.get(), recording = ++Generation,
+                       path] { writer->Open(recording, path); },
+        Qt::QueuedConnection);
 }
 
 void Recorder::Stop()
@@ -51,46 +126,21 @@ void Recorder::Stop()
     Recording = false;
     // The file closes on the disk's thread, after the writes queued before.
     QMetaObject::invokeMethod(
-        DiskSide, [file = std::move(File)]() mutable { file.reset(); }, Qt::QueuedConnection);
+        Writer.get(), [writer = Writer.get(), recording = Generation] { writer->Close(recording); },
+        Qt::QueuedConnection);
 }
 
 void Recorder::Record(const CompletedRun &run)
 {
     if (!Recording)
         return;
-    QByteArray record = FormatRecord(run, RecordFormat::Csv).toUtf8();
-    if (Handed++ == 0 && File->WasEmpty())
-        record.prepend(RecordHeader(RecordFormat::Csv).toUtf8());
     QMetaObject::invokeMethod(
-        DiskSide,
-        [this, file = File, record, generation = Generation] {
-            // After a failure the file takes no more: it ends with whole records.
-            if (!file->IsOpen())
-                return;
-            QString reason;
-            if (file->Append(record, reason)) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, generation] {
-                        if (generation == Generation)
-                            emit RunWritten(++WrittenRuns);
-                    },
-                    Qt::QueuedConnection);
-                return;
-            }
-            file->Close();
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, reason] {
-                    // Told even when the recording was stopped meanwhile: a
-                    // run it was handed did not reach the file.
-                    if (generation != Generation)
-                        return;
-                    const QString path = CurrentPath;
-                    Stop();
-                    emit Failed(path, reason, WrittenRuns);
-                },
-                Qt::QueuedConnection);
+        Writer.get(),
+        [writer = Writer.get(), recording = Generation,
+         record = FormatRecord(run, RecordFormat::Csv).toUtf8()] {
+            writer->Append(recording, record);
         },
         Qt::QueuedConnection);
 }
+
+#include "recorder.moc"

@@ -1,32 +1,40 @@
 #pragma once
 
 // Recording runs to a file from the window: each completed run is appended
-// as one csv record, as the command line writes them, and synced to disk on
-// a thread of its own, so that neither the next run nor the window waits for
-// the disk. A write that fails ends the recording; what was written stays.
+// as one csv record, as the command line writes them, through a RecordSink
+// on a thread of its own that opens, writes and syncs the file, so that
+// neither a run nor the window waits for the disk. A file that cannot be
+// opened, or a write that fails, ends the recording; what was written stays,
+// whole records only.
 
 #include "app/records.h"
 
 #include <QObject>
 #include <QString>
-#include <QThread>
 
 #include <memory>
 
-class RecordFile;
+class QThread;
+class RecordWriter;
 
 class Recorder : public QObject
 {
     Q_OBJECT
 
 public:
+    // How long the end of the program waits for the disk to take the runs
+    // handed so far; a disk that takes longer (a network share gone away)
+    // loses them, and the program says so on standard error.
+    static constexpr int FinishMilliseconds = 5000;
+
     explicit Recorder(QObject *parent = nullptr);
-    // Ends the file with the runs handed so far, each whole.
+    // Ends the file with the runs handed so far, each whole, waiting for the
+    // disk at most FinishMilliseconds.
     ~Recorder() override;
 
-    // Starts recording to `path` (a recording in progress ends first);
-    // false, with the reason, when the file cannot be opened.
-    bool Start(const QString &path, QString &reason);
+    // Starts recording to `path` (a recording in progress ends first). The
+    // file is opened on the disk's thread: Refused tells when it cannot be.
+    void Start(const QString &path);
     // Ends the recording; the runs handed so far are still written.
     void Stop();
     // Appends `run`, when recording.
@@ -42,15 +50,16 @@ signals:
     void RunWritten(int runs);
     // Writing failed: the recording ended, with `runs` runs on disk.
     void Failed(const QString &path, const QString &reason, int runs);
+    // The file could not be opened for recording: the recording ended.
+    void Refused(const QString &path, const QString &reason);
 
 private:
-    QThread Disk;
-    // Lives on Disk, made with the first recording; queued calls run there.
-    QObject *DiskSide = nullptr;
-    std::shared_ptr<RecordFile> File;
+    // Made with the first recording: until then the program runs on one
+    // thread, as it always did.
+    std::unique_ptr<QThread> Disk;
+    std::unique_ptr<RecordWriter> Writer; // lives on Disk; queued calls run there
     bool Recording = false;
     QString CurrentPath;
     int WrittenRuns = 0;
-    int Handed = 0;
     quint64 Generation = 0; // which recording an answer from the disk is about
 };

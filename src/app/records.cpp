@@ -101,6 +101,20 @@ QString RecordTagProblem(const RecordTag &tag)
     return {};
 }
 
+qsizetype LongestInfluxLine(const QList<RecordTag> &tags)
+{
+    // Readings are bytes: full scale is the longest in volts, as are the
+    // spread's at full scale; the time has all its digits.
+    CompletedRun longest;
+    longest.end = QDateTime::fromMSecsSinceEpoch(9'999'999'999'999);
+    longest.port = QStringLiteral("COM4");
+    longest.device = QString(LongestDeviceName, QLatin1Char('x'));
+    longest.readings.fill(255);
+    longest.average = 255;
+    longest.spread = {255, 255, 255};
+    return FormatRecord(longest, RecordFormat::Influx, tags).toUtf8().size();
+}
+
 QString RecordHeader(RecordFormat format)
 {
     if (format != RecordFormat::Csv)

@@ -29,6 +29,16 @@ struct RecordTag
 // nor starting with "_" (InfluxDB's own).
 QString RecordTagProblem(const RecordTag &tag);
 
+// The longest an influx line may be, in bytes: a collector reads a line a
+// run, and a pipe takes up to this much in one piece.
+inline constexpr int InfluxLineLimit = 4096;
+
+// The longest influx line that `tags` (the host and the user's) can make:
+// with 24 readings, mean and spread at their longest, and a device name of
+// up to LongestDeviceName bytes.
+inline constexpr int LongestDeviceName = 256;
+qsizetype LongestInfluxLine(const QList<RecordTag> &tags);
+
 // What goes before the first record: the header line of csv, else nothing.
 QString RecordHeader(RecordFormat format);
 

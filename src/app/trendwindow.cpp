@@ -28,7 +28,7 @@ QString Volts(double readings)
     return QStringLiteral("%1 V").arg(FormatVolts(ReadingsToVolts(readings)));
 }
 
-QString Runs(std::size_t count)
+QString Runs(std::uint64_t count)
 {
     return count == 1 ? QStringLiteral("1 run")
                       : QStringLiteral("%1 runs").arg(QLocale().toString(qulonglong(count)));
@@ -89,7 +89,7 @@ TrendWindow::TrendWindow(const RunTrend &trend, QWidget *parent)
     auto *escape = new QShortcut(QKeySequence::Cancel, this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
     Span->setFocus();
-    Plot->View.count = Trend.Size();
+    Plot->View.upTo = Trend.Added();
     Show();
 }
 
@@ -99,7 +99,7 @@ void TrendWindow::RunAdded()
         ShowLatest(); // the view stays as it is; only the runs since change
         return;
     }
-    Plot->View.count = Trend.Size();
+    Plot->View.upTo = Trend.Added();
     Show();
 }
 
@@ -110,33 +110,38 @@ void TrendWindow::SetPaused(bool paused)
         return;
     }
     Pause->setText(paused ? tr("Resume") : tr("Pause"));
-    Plot->View.count = Trend.Size();
+    Plot->View.upTo = Trend.Added();
     Show();
 }
 
 void TrendWindow::Show()
 {
-    Plot->View.span = Span->currentData().toLongLong();
+    Plot->View = TrendViewOf(Trend, Plot->View.upTo, Span->currentData().toLongLong());
     ShowLatest();
     Plot->update();
 }
 
 void TrendWindow::ShowLatest()
 {
-    const std::size_t count = std::min(Plot->View.count, Trend.Size());
+    // The view's runs are those numbered below upTo; of them, the latest may
+    // have been let go while the view was paused.
+    const std::uint64_t inView = Plot->View.upTo;
+    const std::size_t kept = Trend.KeptBelow(inView);
     QString text;
-    if (count == 0) {
+    if (inView == 0) {
         text = tr("No runs yet");
+    } else if (kept == 0) {
+        text = Runs(inView);
     } else {
-        const TrendPoint &last = Trend.At(count - 1);
-        text
-            = tr("%1; latest at %2: mean %3, min %4, max %5, SD %6")
-                  .arg(Runs(count + Trend.Dropped()),
-                       QDateTime::fromMSecsSinceEpoch(last.at).toString(QStringLiteral("HH:mm:ss")),
-                       Volts(last.mean), Volts(last.min), Volts(last.max), Volts(last.sd));
+        const TrendPoint &last = Trend.At(kept - 1);
+        text = tr("%1; latest at %2: mean %3, min %4, max %5, SD %6")
+                   .arg(Runs(inView),
+                        QDateTime::fromMSecsSinceEpoch(last.wall)
+                            .toString(QStringLiteral("HH:mm:ss")),
+                        Volts(last.mean), Volts(last.min), Volts(last.max), Volts(last.sd));
     }
-    if (Pause->isChecked() && Trend.Size() > count)
-        text += tr(" (paused; %1 since)").arg(Runs(Trend.Size() - count));
+    if (Pause->isChecked() && Trend.Added() > inView)
+        text += tr(" (paused; %1 since)").arg(Runs(Trend.Added() - inView));
     Latest->setText(text);
     Plot->setAccessibleName(tr("Trend of the run means: %1").arg(text));
 }

@@ -92,6 +92,22 @@ Control *Place(Control *control, const char *name, QRect geometry, qreal pointSi
     return control;
 }
 
+// The recording's file as the title shows it: its name whole, and as many of
+// its folders, nearest first, as fit in about TitlePathLength characters; a
+// title bar cuts what does not fit at its end, where the name is.
+constexpr int TitlePathLength = 60;
+QString TitlePath(const QString &path)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    if (native.size() <= TitlePathLength)
+        return Printable(native);
+    QStringList folders = native.split(QDir::separator());
+    QString shown = folders.takeLast();
+    while (!folders.isEmpty() && shown.size() + folders.last().size() + 3 <= TitlePathLength)
+        shown = folders.takeLast() + QDir::separator() + shown;
+    return Printable(QStringLiteral("…") + QDir::separator() + shown);
+}
+
 } // namespace
 
 Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, MonotonicClock clock,
@@ -170,6 +186,7 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
     connect(ShowTrend, &QAction::triggered, this, &Vantrel::OpenTrend);
     connect(&Recording, &Recorder::RunWritten, this, &Vantrel::ShowRecording);
     connect(&Recording, &Recorder::Failed, this, &Vantrel::RecordingFailed);
+    connect(&Recording, &Recorder::Refused, this, &Vantrel::RecordingRefused);
     connect(Command2, &QPushButton::clicked, this, &Vantrel::EnableAuto);
     connect(Timer1, &QTimer::timeout, this, &Vantrel::Tick);
     connect(Check1, BoxStateChanged, this, [this] { SelectPort(Ports(), ProgramPorts.first()); });
@@ -269,7 +286,7 @@ void Vantrel::CopyLastRun()
 void Vantrel::Completed(const CompletedRun &run)
 {
     LastRun = run;
-    Trend.Add(TrendPointOf(run));
+    Trend.Add(TrendPointOf(run, Clock()));
     Recording.Record(run);
     if (Trends)
         Trends->RunAdded();
@@ -292,12 +309,17 @@ void Vantrel::ToggleRecording()
                                                       nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
-    QString reason;
-    if (!Recording.Start(path, reason))
-        ShowMessage(tr("The runs cannot be recorded"),
-                    tr("%1 could not be opened for recording: %2. Choose another file.")
-                        .arg(Quoted(QDir::toNativeSeparators(path)), reason));
+    Recording.Start(path);
     ShowRecording();
+}
+
+void Vantrel::RecordingRefused(const QString &path, const QString &reason)
+{
+    ShowRecording();
+    ShowNotice(this, tr("The runs cannot be recorded"),
+               tr("%1 could not be opened for recording: %2. The measurement goes on; choose "
+                  "another file with \"Record runs to file\".")
+                   .arg(Quoted(QDir::toNativeSeparators(path)), reason));
 }
 
 void Vantrel::RecordingFailed(const QString &path, const QString &reason, int runs)
@@ -322,7 +344,7 @@ void Vantrel::ShowRecording()
     const int runs = Recording.Written();
     setWindowTitle(tr("ADR7-250 (recording: %1 to %2)")
                        .arg(runs == 1 ? tr("1 run") : tr("%1 runs").arg(runs),
-                            Printable(QDir::toNativeSeparators(Recording.Path()))));
+                            TitlePath(Recording.Path())));
 }
 
 void Vantrel::OpenTrend()

@@ -98,6 +98,7 @@ private:
     void CopyLastRun();
     void Completed(const CompletedRun &run);
     void ToggleRecording();
+    void RecordingRefused(const QString &path, const QString &reason);
     void RecordingFailed(const QString &path, const QString &reason, int runs);
     void ShowRecording();
     void OpenTrend();

@@ -4,23 +4,39 @@
 
 #include <algorithm>
 
-TrendPoint TrendPointOf(const CompletedRun &run)
+TrendPoint TrendPointOf(const CompletedRun &run, qint64 monotonicEnd)
 {
-    return {run.end.toMSecsSinceEpoch(), run.average, float(run.spread.min), float(run.spread.max),
-            float(run.spread.sd)};
+    return {monotonicEnd,          run.end.toMSecsSinceEpoch(),
+            run.average,           float(run.spread.min),
+            float(run.spread.max), float(run.spread.sd)};
 }
 
 RunTrend::RunTrend(std::size_t capacity)
     : Limit(std::max<std::size_t>(capacity, 1))
 {}
 
-void RunTrend::Add(const TrendPoint &point)
+void RunTrend::Add(TrendPoint point)
 {
+    // Searches and columns rely on the order; a clock that went back must
+    // not break it.
+    if (!Points.empty())
+        point.at = std::max(point.at, Points.back().at);
     if (Points.size() == Limit) {
         Points.pop_front();
         ++Gone;
     }
     Points.push_back(point);
+}
+
+const TrendPoint &RunTrend::At(std::size_t index) const
+{
+    Q_ASSERT(index < Points.size());
+    return Points[index];
+}
+
+std::size_t RunTrend::KeptBelow(std::uint64_t upTo) const
+{
+    return upTo <= Gone ? 0 : std::size_t(std::min<std::uint64_t>(upTo - Gone, Points.size()));
 }
 
 std::size_t RunTrend::FirstFrom(qint64 at, std::size_t count) const
@@ -44,13 +60,18 @@ std::vector<TrendColumn> TrendColumns(const RunTrend &trend, std::size_t count, 
         const TrendPoint &point = trend.At(i);
         if (point.at >= to)
             break;
-        TrendColumn &column
-            = result[std::size_t(std::min(columns - 1, int(double(point.at - from) / perColumn)))];
+        // from <= at < to: the column is in range; clamped all the same, so
+        // that no rounding can write outside.
+        const int index = std::clamp(int(double(point.at - from) / perColumn), 0, columns - 1);
+        Q_ASSERT(point.at >= from && double(point.at - from) / perColumn < columns + 1e-6);
+        TrendColumn &column = result[std::size_t(index)];
+        const qint64 offset = point.wall - point.at;
         if (column.runs++ == 0) {
             column.meanLow = column.meanHigh = column.meanFirst = point.mean;
             column.low = point.min;
             column.high = point.max;
             column.firstAt = point.at;
+            column.firstOffset = offset;
         } else {
             column.meanLow = std::min(column.meanLow, point.mean);
             column.meanHigh = std::max(column.meanHigh, point.mean);
@@ -59,6 +80,7 @@ std::vector<TrendColumn> TrendColumns(const RunTrend &trend, std::size_t count, 
         }
         column.meanLast = point.mean;
         column.lastAt = point.at;
+        column.lastOffset = offset;
     }
     return result;
 }

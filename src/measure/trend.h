@@ -5,57 +5,72 @@
 // time, the lowest and highest of the runs each column holds, as an
 // oscilloscope draws, so that drawing a day of runs costs no more than one
 // pass over them.
+//
+// Runs are placed by a monotonic clock, which never steps: the wall clock
+// does (NTP, a hand-set clock, a resumed machine), and is kept beside it only
+// for what people read.
 
 #include <QtGlobal>
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
 struct CompletedRun;
 
-// One run as the trend keeps it: when it ended (milliseconds since the
-// epoch) and its mean, lowest and highest reading and standard deviation, in
-// reading units.
+// One run as the trend keeps it: when it ended, on the monotonic clock (its
+// place on the time axis) and on the wall clock (milliseconds since the
+// epoch, for labels), and its mean, lowest and highest reading and standard
+// deviation, in reading units.
 struct TrendPoint
 {
     qint64 at = 0;
+    qint64 wall = 0;
     float mean = 0;
     float min = 0;
     float max = 0;
     float sd = 0;
 };
 
-TrendPoint TrendPointOf(const CompletedRun &run);
+// `run` as the trend keeps it, ended at `monotonicEnd` on the monotonic clock.
+TrendPoint TrendPointOf(const CompletedRun &run, qint64 monotonicEnd);
 
 class RunTrend
 {
 public:
-    // Six days of Auto (two runs a second), 24 MiB; past that the oldest
+    // Six days of Auto (two runs a second), 32 MiB; past that the oldest
     // runs go, so that the program can run for ever.
     static constexpr std::size_t DefaultCapacity = std::size_t(1) << 20;
 
     explicit RunTrend(std::size_t capacity = DefaultCapacity);
 
-    // Runs come in the order they ended.
-    void Add(const TrendPoint &point);
+    // Runs come in the order they ended; one placed before the latest (a
+    // clock handed in that went back) is placed at the latest's time, so
+    // that the runs stay in time order.
+    void Add(TrendPoint point);
 
     std::size_t Size() const { return Points.size(); }
-    const TrendPoint &At(std::size_t index) const { return Points[index]; } // 0: the oldest kept
+    const TrendPoint &At(std::size_t index) const; // 0: the oldest kept
     std::size_t Capacity() const { return Limit; }
     // Runs let go to stay within the capacity.
-    std::size_t Dropped() const { return Gone; }
+    std::uint64_t Dropped() const { return Gone; }
+    // Every run added so far, kept or let go. Runs are numbered from 0 in
+    // the order they came: run n is kept at n - Dropped(), while it is kept.
+    std::uint64_t Added() const { return Gone + Points.size(); }
+    // How many of the kept runs are numbered below `upTo`.
+    std::size_t KeptBelow(std::uint64_t upTo) const;
     // What the kept runs take, in bytes.
     std::size_t MemoryBytes() const { return Points.size() * sizeof(TrendPoint); }
 
     // The index of the first run that ended at or after `at`, among the
-    // first `count`.
+    // first `count` kept.
     std::size_t FirstFrom(qint64 at, std::size_t count) const;
 
 private:
     std::deque<TrendPoint> Points;
     std::size_t Limit;
-    std::size_t Gone = 0;
+    std::uint64_t Gone = 0;
 };
 
 // The runs that one pixel column of a view holds.
@@ -65,10 +80,12 @@ struct TrendColumn
     float meanLow = 0, meanHigh = 0;   // the lowest and highest mean
     float meanFirst = 0, meanLast = 0; // the means of its first and last run
     float low = 0, high = 0;           // the lowest and highest reading
-    qint64 firstAt = 0, lastAt = 0;
+    qint64 firstAt = 0, lastAt = 0;    // monotonic
+    // The wall clock less the monotonic clock at its first and last run.
+    qint64 firstOffset = 0, lastOffset = 0;
 };
 
-// The first `count` runs that ended in [from, to) over `columns` columns of
-// equal time.
+// The first `count` kept runs that ended in [from, to) (monotonic) over
+// `columns` columns of equal time.
 std::vector<TrendColumn> TrendColumns(const RunTrend &trend, std::size_t count, qint64 from,
                                       qint64 to, int columns);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -24,17 +25,58 @@ const QColor BandColour(200, 230, 201);
 const QColor MeanColour(27, 94, 32);
 const QColor GridColour(224, 224, 224);
 
+// Wall-clock offsets within this of each other are the same clock: the two
+// clocks are read a moment apart, and NTP slews the wall clock slowly.
+constexpr qint64 SameOffsetMilliseconds = 1'000;
+
 } // namespace
 
-TrendTimes TrendTimesOf(const RunTrend &trend, const TrendView &view)
+std::vector<TimeAxisTick> TimeAxisTicks(const std::vector<TrendColumn> &columns,
+                                        const TrendView &view, int width, int labelWidth)
 {
-    const std::size_t count = std::min(view.count, trend.Size());
+    struct Stretch
+    {
+        qint64 from, offset;
+    };
+    std::vector<Stretch> stretches;
+    for (const TrendColumn &column : columns) {
+        if (column.runs == 0)
+            continue;
+        if (stretches.empty())
+            stretches.push_back({view.from, column.firstOffset});
+        else if (std::abs(column.firstOffset - stretches.back().offset) > SameOffsetMilliseconds)
+            stretches.push_back({column.firstAt, column.firstOffset});
+        if (std::abs(column.lastOffset - stretches.back().offset) > SameOffsetMilliseconds)
+            stretches.push_back({column.lastAt, column.lastOffset});
+    }
+    std::vector<TimeAxisTick> ticks;
+    const double span = double(view.to - view.from);
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const qint64 from = stretches[i].from;
+        const qint64 to = i + 1 < stretches.size() ? stretches[i + 1].from : view.to;
+        const int most = int(double(to - from) / span * width / labelWidth);
+        const qint64 offset = stretches[i].offset;
+        const TimeTicks clock = ClockTicks(from + offset, to + offset, std::max(1, most));
+        for (qint64 wall : clock.values) {
+            const qint64 at = wall - offset;
+            // Where stretches meet, their labels must not overlap.
+            if (!ticks.empty() && double(at - ticks.back().at) / span * width < labelWidth)
+                continue;
+            ticks.push_back({at, wall, clock.pattern});
+        }
+    }
+    return ticks;
+}
+
+TrendView TrendViewOf(const RunTrend &trend, std::uint64_t upTo, qint64 span)
+{
+    const std::size_t count = trend.KeptBelow(upTo);
     if (count == 0)
-        return {0, ShortestSpan};
+        return {upTo, 0, ShortestSpan};
     const qint64 last = trend.At(count - 1).at + 1;
-    if (view.span > 0)
-        return {last - view.span, last};
-    return {std::min(trend.At(0).at, last - ShortestSpan), last};
+    if (span > 0)
+        return {upTo, last - span, last};
+    return {upTo, std::min(trend.At(0).at, last - ShortestSpan), last};
 }
 
 AxisTicks VoltTicks(double low, double high, int most)
@@ -73,14 +115,35 @@ TimeTicks ClockTicks(qint64 from, qint64 to, int most)
             break;
         }
     ticks.pattern = step < 60'000 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
-    // On whole steps of the local clock, not of UTC: 10:00, not 10:30 in
-    // a zone half an hour off.
-    const qint64 offset = qint64(QDateTime::fromMSecsSinceEpoch(from).offsetFromUtc()) * 1000;
-    qint64 tick = (from + offset) / step * step - offset;
-    if (tick < from)
-        tick += step;
-    for (; tick < to; tick += step)
+    // On whole steps of the local clock, not of UTC: 10:00, not 10:30 in a
+    // zone half an hour off; and in the offset each tick has, so that they
+    // stay on whole local times when daylight saving begins or ends.
+    auto offsetAt = [](qint64 at) {
+        return qint64(QDateTime::fromMSecsSinceEpoch(at).offsetFromUtc()) * 1000;
+    };
+    auto wholeFrom = [step](qint64 at, qint64 offset) {
+        const qint64 local = at + offset;
+        const qint64 floor = local / step * step - (local % step < 0 ? step : 0);
+        return (floor < local ? floor + step : floor) - offset;
+    };
+    for (qint64 at = from; at < to;) {
+        const qint64 offset = offsetAt(at);
+        qint64 tick = wholeFrom(at, offset);
+        if (const qint64 later = offsetAt(tick); later != offset) {
+            // The offset changed between: find when, and go on from there in
+            // the new one.
+            qint64 before = at, after = tick;
+            while (after - before > 1) {
+                const qint64 middle = before + (after - before) / 2;
+                (offsetAt(middle) == offset ? before : after) = middle;
+            }
+            tick = wholeFrom(after, later);
+        }
+        if (tick >= to)
+            break;
         ticks.values.push_back(tick);
+        at = tick + 1;
+    }
     return ticks;
 }
 
@@ -97,9 +160,8 @@ void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend, cons
         painter.restore();
         return;
     }
-    const TrendTimes times = TrendTimesOf(trend, view);
     const std::vector<TrendColumn> columns
-        = TrendColumns(trend, view.count, times.from, times.to, plot.width());
+        = TrendColumns(trend, trend.KeptBelow(view.upTo), view.from, view.to, plot.width());
 
     // The volts axis follows what is in view.
     double low = HUGE_VAL, high = -HUGE_VAL;
@@ -122,7 +184,7 @@ void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend, cons
         return plot.bottom() - (volts - low) / (high - low) * plot.height();
     };
     auto xOfTime = [&](qint64 at) {
-        return plot.left() + double(at - times.from) / double(times.to - times.from) * plot.width();
+        return plot.left() + double(at - view.from) / double(view.to - view.from) * plot.width();
     };
 
     // Grid and axes.
@@ -132,10 +194,11 @@ void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend, cons
         painter.drawLine(QPointF(plot.left(), yOfVolts(value)),
                          QPointF(plot.right(), yOfVolts(value)));
     const int labelWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00")) * 2;
-    const TimeTicks clock
-        = ClockTicks(times.from, times.to, std::max(1, plot.width() / labelWidth));
-    for (qint64 tick : clock.values)
-        painter.drawLine(QPointF(xOfTime(tick), plot.top()), QPointF(xOfTime(tick), plot.bottom()));
+    const std::vector<TimeAxisTick> clock
+        = TimeAxisTicks(columns, view, plot.width(), labelWidth);
+    for (const TimeAxisTick &tick : clock)
+        painter.drawLine(QPointF(xOfTime(tick.at), plot.top()),
+                         QPointF(xOfTime(tick.at), plot.bottom()));
     painter.setPen(Qt::black);
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
     const QLocale locale;
@@ -144,11 +207,11 @@ void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend, cons
                                 plot.left() - area.left() - 4, textHeight),
                          Qt::AlignRight | Qt::AlignVCenter,
                          locale.toString(value, 'f', volts.decimals) + QStringLiteral(" V"));
-    for (qint64 tick : clock.values)
+    for (const TimeAxisTick &tick : clock)
         painter.drawText(
-            QRectF(xOfTime(tick) - labelWidth / 2.0, plot.bottom() + 3, labelWidth, textHeight),
+            QRectF(xOfTime(tick.at) - labelWidth / 2.0, plot.bottom() + 3, labelWidth, textHeight),
             Qt::AlignHCenter | Qt::AlignTop,
-            QDateTime::fromMSecsSinceEpoch(tick).toString(clock.pattern));
+            QDateTime::fromMSecsSinceEpoch(tick.wall).toString(tick.pattern));
 
     // Each pixel column is filled from its lowest to its highest reading
     // (the band) and from its lowest to its highest mean (the line), as an

@@ -13,22 +13,22 @@
 
 class QPainter;
 
-// What a trend view shows: the first `count` runs of the trend (fewer than
-// it holds while the view is paused), the last `span` milliseconds up to the
-// latest of them, or all of them when `span` is 0.
+// What a trend view shows: the runs numbered below `upTo` (see
+// RunTrend::Added; fewer than the trend holds while the view is paused) that
+// ended in [from, to) on the monotonic clock. A view names its runs and its
+// times, not positions in the trend, so that runs let go at the front never
+// move it.
 struct TrendView
 {
-    std::size_t count = 0;
-    qint64 span = 0;
-};
-
-// The time range of `view`: [from, to) in milliseconds since the epoch.
-struct TrendTimes
-{
+    std::uint64_t upTo = 0;
     qint64 from = 0;
     qint64 to = 0;
 };
-TrendTimes TrendTimesOf(const RunTrend &trend, const TrendView &view);
+
+// The view of the runs numbered below `upTo` over the last `span`
+// milliseconds up to the latest of them, or over all of them when `span` is
+// 0. With none of them kept, an empty view of the shortest span.
+TrendView TrendViewOf(const RunTrend &trend, std::uint64_t upTo, qint64 span);
 
 // Ticks for an axis from `low` to `high`: 1, 2 or 5 times a power of ten
 // apart, about `most` of them at most, and the decimals their labels need.
@@ -39,9 +39,10 @@ struct AxisTicks
 };
 AxisTicks VoltTicks(double low, double high, int most);
 
-// Clock-time ticks (milliseconds since the epoch, local time) from `from` to
-// `to`, on whole seconds, minutes or hours, about `most` at most; and the
-// pattern that labels them.
+// Clock-time ticks (milliseconds since the epoch) from `from` to `to`, on
+// whole seconds, minutes or hours of local time, also across a change of the
+// offset from UTC (daylight saving), about `most` at most; and the pattern
+// that labels them.
 struct TimeTicks
 {
     std::vector<qint64> values;
@@ -49,5 +50,23 @@ struct TimeTicks
 };
 TimeTicks ClockTicks(qint64 from, qint64 to, int most);
 
-// Draws `view` of `trend` filling `area`, on white.
+// A tick of the time axis: where it is on the monotonic clock, and the wall
+// clock it is labelled with.
+struct TimeAxisTick
+{
+    qint64 at;
+    qint64 wall;
+    QString pattern;
+};
+
+// The time axis's ticks over `view`, from the `columns` it shows across
+// `width` pixels. Runs carry their wall clock: where it stepped between them
+// (NTP, a hand-set clock), each stretch of the axis is labelled with its own
+// runs' times. Ticks at least `labelWidth` pixels apart; none without a run
+// in view.
+std::vector<TimeAxisTick> TimeAxisTicks(const std::vector<TrendColumn> &columns,
+                                        const TrendView &view, int width, int labelWidth);
+
+// Draws `view` of `trend` filling `area`, on white. The time axis is
+// labelled with the wall-clock times of the runs it marks.
 void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend, const TrendView &view);

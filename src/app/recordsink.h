@@ -1,0 +1,78 @@
+#pragma once
+
+// Where records go when they go to a file: the window's recording, and the
+// command line's standard output when that is a regular file. One guarantee
+// for both, that a crash, a kill, a full disk or a second program never
+// leaves the file holding anything but whole records:
+//
+// - each record goes out in one write; one that did not go out whole is
+//   taken back, only the bytes this sink wrote and never what another
+//   program appended after them;
+// - a file that held nothing gets the header before the first record, and
+//   one whose last line has no line end (cut short by another program, or
+//   edited) gets a line end first, so that the record is a line of its own;
+// - one writer at a time: a sink on a file that another sink is writing (in
+//   another program or this one) is refused when it opens, with the program
+//   that writes it where the system can tell;
+// - only regular files: a FIFO, a device or a folder is refused without
+//   waiting on it.
+
+#include <QByteArray>
+#include <QString>
+
+class RecordSink
+{
+public:
+    // `header` goes before the first record of a file that holds nothing;
+    // with `syncEachRecord`, every record is on the disk when Append returns.
+    explicit RecordSink(QByteArray header = {}, bool syncEachRecord = false);
+    RecordSink(const RecordSink &) = delete;
+    RecordSink &operator=(const RecordSink &) = delete;
+    ~RecordSink();
+
+    // Opens `path` for appending, making it where there is none. False with
+    // the system's reason, or ours.
+    bool Open(const QString &path, QString &reason);
+    // Takes `handle`, a file already open for writing (standard output sent
+    // to a file), as Open takes a path; the handle itself stays open.
+    bool Adopt(qintptr handle, QString &reason);
+
+    // Appends `record` (with the header, or a line end, first where the file
+    // needs one). False with the reason when the system refused any of it
+    // (then none of it stays), when it could not be synced, or when the file
+    // is no longer where it was opened (removed, moved).
+    bool Append(const QByteArray &record, QString &reason);
+
+    bool IsOpen() const { return Handle >= 0; }
+    // The file's name, for messages; empty when a handle's is not known.
+    QString Name() const { return Path; }
+    void Close();
+
+private:
+    // The platform's side (recordsink_posix.cpp, recordsink_windows.cpp).
+    // Opens or takes the handle and makes it this sink's only writer.
+    bool OpenHandle(const QString &path, QString &reason);
+    bool AdoptHandle(qintptr handle, QString &reason);
+    // Writes some of `bytes`: how many, or -1 with `error` set.
+    qint64 WriteSome(const char *bytes, qint64 size, int &error);
+    // The file's size now, and where this sink's last write ended; -1 when
+    // the system cannot tell.
+    qint64 SizeNow() const;
+    qint64 WriteEnd() const;
+    // The file's byte at `offset`, or -1 when it cannot be read.
+    int ByteAt(qint64 offset) const;
+    // Cuts the file back to `size` bytes.
+    bool CutTo(qint64 size);
+    // Syncs what was written to the disk: 0, or the error.
+    int SyncToDisk();
+    // Whether the file is still found where it was opened.
+    bool StillWhereOpened() const;
+    void CloseHandle();
+
+    QByteArray Header;
+    bool SyncEachRecord;
+    qintptr Handle = -1;
+    QString Path;
+    bool ByName = false; // opened by its path, rather than taken as a handle
+    bool Started = false; // a record went out: the file needs nothing before the next
+};

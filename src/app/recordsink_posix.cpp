@@ -1,0 +1,213 @@
+// POSIX side of RecordSink (see recordsink.h).
+#include "app/recordsink.h"
+
+#include "app/messages.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+const QString NotARegularFile = QStringLiteral("it is not a regular file");
+
+// A file just made is only sure to be found after a crash once its folder is
+// synced too.
+void SyncFolderOf(const QString &path)
+{
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+// The program that holds the write lock on the file `info` describes, as
+// "vantrel, process 1234", where the system tells (Linux lists its locks in
+// /proc/locks); empty where it does not.
+QString LockHolder(const struct stat &info)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray file = QByteArray::number(major(info.st_dev), 16).rightJustified(2, '0') + ':'
+        + QByteArray::number(minor(info.st_dev), 16).rightJustified(2, '0') + ':'
+        + QByteArray::number(qulonglong(info.st_ino));
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; "->" marks a waiter.
+    // The system reports no size for it: read up to a bound.
+    for (const QByteArray &line : locks.read(1 << 20).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields[1] != "FLOCK" || fields[4] == "->" || fields[5] != file)
+            continue;
+        const QByteArray pid = fields[4];
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid)));
+        const QString name = comm.open(QIODevice::ReadOnly)
+            ? Printable(QString::fromLocal8Bit(comm.read(64).trimmed()))
+            : QString();
+        return name.isEmpty() ? QStringLiteral("process %1").arg(QString::fromLatin1(pid))
+                              : QStringLiteral("%1, process %2").arg(name, QString::fromLatin1(pid));
+    }
+    return {};
+}
+
+// Makes `fd` the only sink writing its file: false with the reason when
+// another holds it. The lock is the open file's, and goes with it; a file
+// system without such locks is written unlocked.
+bool OnlyWriter(int fd, QString &reason)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+        return true;
+    struct stat info
+    {
+    };
+    const QString holder = ::fstat(fd, &info) == 0 ? LockHolder(info) : QString();
+    reason = holder.isEmpty() ? QStringLiteral("another program is writing to it")
+                              : QStringLiteral("another program is writing to it (%1)").arg(holder);
+    return false;
+}
+
+} // namespace
+
+bool RecordSink::OpenHandle(const QString &path, QString &reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info
+    {
+    };
+    const bool existed = ::stat(name.constData(), &info) == 0;
+    if (existed && !S_ISREG(info.st_mode)) {
+        reason = NotARegularFile;
+        return false;
+    }
+    // Not blocking: should a FIFO have taken the name since, the open does
+    // not wait for a reader. Open for reading too where it may be, to see how
+    // the file ends.
+    constexpr int flags = O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(name.constData(), O_RDWR | flags, 0666);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(name.constData(), O_WRONLY | flags, 0666);
+    if (fd < 0) {
+        reason = SystemReason(errno);
+        return false;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = NotARegularFile;
+        ::close(fd);
+        return false;
+    }
+    if (!OnlyWriter(fd, reason)) {
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!existed)
+        SyncFolderOf(path);
+    Handle = fd;
+    Path = path;
+    ByName = true;
+    return true;
+}
+
+bool RecordSink::AdoptHandle(qintptr handle, QString &reason)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(int(handle), &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = NotARegularFile;
+        return false;
+    }
+    // A descriptor of its own on the same open file: closing it leaves the
+    // caller's alone.
+    const int fd = ::fcntl(int(handle), F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+        reason = SystemReason(errno);
+        return false;
+    }
+    // Its name where the system tells, for messages only.
+    Path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+    if (!OnlyWriter(fd, reason)) {
+        ::close(fd);
+        return false;
+    }
+    Handle = fd;
+    return true;
+}
+
+qint64 RecordSink::WriteSome(const char *bytes, qint64 size, int &error)
+{
+    ssize_t written;
+    do
+        written = ::write(int(Handle), bytes, std::size_t(size));
+    while (written < 0 && errno == EINTR);
+    error = errno;
+    return qint64(written);
+}
+
+qint64 RecordSink::SizeNow() const
+{
+    struct stat info
+    {
+    };
+    return ::fstat(int(Handle), &info) == 0 ? qint64(info.st_size) : -1;
+}
+
+qint64 RecordSink::WriteEnd() const
+{
+    return qint64(::lseek(int(Handle), 0, SEEK_CUR));
+}
+
+int RecordSink::ByteAt(qint64 offset) const
+{
+    unsigned char byte = 0;
+    if (::pread(int(Handle), &byte, 1, off_t(offset)) == 1)
+        return byte;
+    // Open for writing only (standard output sent with >>): read it anew.
+    const int reader = ::open(QStringLiteral("/proc/self/fd/%1").arg(Handle).toLatin1().constData(),
+                              O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0)
+        return -1;
+    const bool read = ::pread(reader, &byte, 1, off_t(offset)) == 1;
+    ::close(reader);
+    return read ? byte : -1;
+}
+
+bool RecordSink::CutTo(qint64 size)
+{
+    return ::ftruncate(int(Handle), off_t(size)) == 0;
+}
+
+int RecordSink::SyncToDisk()
+{
+    return ::fsync(int(Handle)) == 0 ? 0 : errno;
+}
+
+bool RecordSink::StillWhereOpened() const
+{
+    if (!ByName)
+        return true; // taken as a handle: whoever opened it chose the name
+    struct stat open
+    {
+    }, named{};
+    return ::fstat(int(Handle), &open) == 0
+        && ::stat(QFile::encodeName(Path).constData(), &named) == 0 && open.st_dev == named.st_dev
+        && open.st_ino == named.st_ino;
+}
+
+void RecordSink::CloseHandle()
+{
+    ::close(int(Handle));
+}
