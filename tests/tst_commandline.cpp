@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +104,33 @@ struct Program
 // A csv record's fields: time, port, device, 24 readings, mean, min, max, sd.
 constexpr int CsvFields = 3 + 24 + 1 + 3;
 
+// Records as lines, each checked whole: a csv header first, then records of
+// all their fields; false, with what is wrong, where one is not.
+bool WholeCsvLines(const QByteArray &text, int &records, QString &wrong)
+{
+    records = 0;
+    if (!text.endsWith('\n')) {
+        wrong = QStringLiteral("no line end at the end");
+        return false;
+    }
+    const QList<QByteArray> lines = text.chopped(1).split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const bool header = lines[i].startsWith("time,port,device,");
+        if (header != (i == 0) || lines[i].count(',') != CsvFields - 1) {
+            wrong = QStringLiteral("line %1: %2").arg(i + 1).arg(QString::fromLatin1(lines[i]));
+            return false;
+        }
+        records += header ? 0 : 1;
+    }
+    return true;
+}
+
+QByteArray Contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The volts of a reading and of the mean of 24, as the window computes them,
 // with a point.
 QString Volts(int reading)
@@ -149,6 +178,10 @@ private slots:
     void failingOutputEndsIt_data();
     void failingOutputEndsIt();
     void appendingKeepsOneHeader();
+    void fileTakesWholeRecordsOnly();
+    void secondWriterIsRefused();
+    void stalledReaderDoesNotHoldIt_data();
+    void stalledReaderDoesNotHoldIt();
     void portsFilesAreUntrusted_data();
     void portsFilesAreUntrusted();
     void optionsAreStrict_data();
@@ -464,6 +497,154 @@ void CommandLineTest::appendingKeepsOneHeader()
         QCOMPARE(lines[record].count(','), CsvFields - 1);
 }
 
+void CommandLineTest::fileTakesWholeRecordsOnly()
+{
+    SimDevice device;
+    QVERIFY(device.IsUp());
+    QTemporaryDir folder;
+    // A file whose last line another program did not end: the next record
+    // is on a line of its own.
+    const QString cut = folder.filePath(QStringLiteral("cut.csv"));
+    QFile file(cut);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("notes\nhalf a line") == 17);
+    file.close();
+    Program onCut(device.LinkPath());
+    onCut.Process.setStandardOutputFile(cut, QIODevice::Append);
+    QVERIFY(onCut.Run({"--measure"}, 1500 + 1000));
+    QCOMPARE(onCut.Process.exitCode(), 0);
+    QList<QByteArray> lines = Contents(cut).split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[1], QByteArray("half a line"));
+    QCOMPARE(lines[2].count(','), CsvFields - 1);
+
+    // A disk that fills mid-record (a file size limit, as a full disk
+    // refuses the rest of a write): status 6, and the file ends with the
+    // last whole record.
+    const QString log = folder.filePath(QStringLiteral("readings.csv"));
+    Program filling(device.LinkPath());
+    filling.Process.setStandardOutputFile(log, QIODevice::Append);
+    filling.Process.setChildProcessModifier([] {
+        struct sigaction ignore{};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+        const rlimit limit{900, 900};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    QVERIFY(filling.Run({"--measure", "--runs", "0"}, 10 * 1500 + 1000));
+    QCOMPARE(filling.Process.exitCode(), 6);
+    int records = 0;
+    QString wrong;
+    QVERIFY2(WholeCsvLines(Contents(log), records, wrong), qPrintable(wrong));
+    QVERIFY(records >= 1);
+    QVERIFY2(filling.Err.contains(QStringLiteral("Writing to \"%1\" failed: File too large. Runs "
+                                                 "that reached it: %2;")
+                                      .arg(log)
+                                      .arg(records)),
+             qPrintable(filling.Err));
+    QCOMPARE(LockFilesFor(device.LinkPath()), QStringList{});
+
+    // Room made: two more whole records under the one header.
+    Program after(device.LinkPath());
+    after.Process.setStandardOutputFile(log, QIODevice::Append);
+    QVERIFY(after.Run({"--measure", "--runs", "2"}, 2 * 1500 + 1000));
+    QCOMPARE(after.Process.exitCode(), 0);
+    int now = 0;
+    QVERIFY2(WholeCsvLines(Contents(log), now, wrong), qPrintable(wrong));
+    QCOMPARE(now, records + 2);
+}
+
+void CommandLineTest::secondWriterIsRefused()
+{
+    SimDevice first, second;
+    QVERIFY(first.IsUp() && second.IsUp());
+    QTemporaryDir folder;
+    const QString log = folder.filePath(QStringLiteral("readings.csv"));
+    Program writing(first.LinkPath());
+    writing.Process.setStandardOutputFile(log, QIODevice::Append);
+    writing.Process.setArguments({"--measure", "--runs", "0"});
+    writing.Process.start();
+    QVERIFY(writing.Process.waitForStarted());
+    const auto end = qScopeGuard([&] {
+        if (writing.Process.processId() > 0)
+            ::kill(pid_t(writing.Process.processId()), SIGTERM);
+        writing.Process.waitForFinished(2 * 1000 + 1000);
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (Contents(log).count('\n') < 2 && waited.elapsed() < 1500 + 1000)
+        QTest::qWait(20);
+
+    // Refused before its port is opened, naming the file and who writes it.
+    Program refused(second.LinkPath());
+    refused.Process.setStandardOutputFile(log, QIODevice::Append);
+    QVERIFY(refused.Run({"--measure"}, 1500 + 1000));
+    QCOMPARE(refused.Process.exitCode(), 6);
+    QVERIFY2(refused.Err.contains(QStringLiteral("Standard output is \"%1\", and another program "
+                                                 "is writing to it (vantrel, process %2)")
+                                      .arg(log)
+                                      .arg(writing.Process.processId())),
+             qPrintable(refused.Err));
+    QCOMPARE(second.WaitFor(QStringLiteral("request "), 1, 0), 0);
+
+    QVERIFY(writing.Process.processId() > 0);
+    ::kill(pid_t(writing.Process.processId()), SIGTERM);
+    QVERIFY(writing.Process.waitForFinished(2 * 1000 + 1000));
+    QCOMPARE(writing.Process.exitCode(), 0);
+    int records = 0;
+    QString wrong;
+    QVERIFY2(WholeCsvLines(Contents(log), records, wrong), qPrintable(wrong));
+    QVERIFY(records >= 1);
+}
+
+void CommandLineTest::stalledReaderDoesNotHoldIt_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void CommandLineTest::stalledReaderDoesNotHoldIt()
+{
+    QFETCH(int, signal);
+    SimDevice device;
+    QVERIFY(device.IsUp());
+    // A reader that stopped reading: a pipe of one page, full before the
+    // program starts.
+    int ends[2];
+    QCOMPARE(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    const auto closeEnds = qScopeGuard([&] {
+        ::close(ends[0]);
+        ::close(ends[1]);
+    });
+    ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    const QByteArray filler(512, 'x');
+    qint64 filled = 0;
+    for (ssize_t n; (n = ::write(ends[1], filler.constData(), std::size_t(filler.size()))) > 0;)
+        filled += n;
+    ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) & ~O_NONBLOCK);
+    Program program(device.LinkPath());
+    const int out = ends[1];
+    program.Process.setChildProcessModifier([out] { ::dup2(out, STDOUT_FILENO); });
+    program.Process.setArguments({"--measure", "--runs", "0"});
+    program.Process.start();
+    QVERIFY(program.Process.waitForStarted());
+    // Its first run is done: its record waits for room that never comes.
+    QCOMPARE(device.WaitFor(QStringLiteral("answer "), 32, 1500 + 1000), 32);
+    ::kill(pid_t(program.Process.processId()), signal);
+    QVERIFY(program.Process.waitForFinished(2 * 1000 + 1000));
+    program.Collect();
+    QCOMPARE(program.Process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.Process.exitCode(), 0);
+    QCOMPARE(LockFilesFor(device.LinkPath()), QStringList{});
+    // The record in progress was dropped whole: the pipe holds only what
+    // was there.
+    QByteArray left(int(filled) + 4096, '\0');
+    const ssize_t got = ::read(ends[0], left.data(), std::size_t(left.size()));
+    QCOMPARE(qint64(got), filled);
+    QCOMPARE(left.left(int(got)).count('x'), int(filled));
+}
+
 void CommandLineTest::portsFilesAreUntrusted_data()
 {
     // The user's ports file (or what stands in its place), and a part of
@@ -563,6 +744,10 @@ void CommandLineTest::optionsAreStrict_data()
     QTest::newRow("--tag twice") << QStringList{"--measure", "--format", "influx", "--tag",
                                                 "a=1",       "--tag",    "a=2"}
                                  << "the tag a is given twice";
+    QStringList longTags{"--measure", "--format", "influx"};
+    for (int k = 0; k < 30; ++k)
+        longTags << "--tag" << QStringLiteral("t%1=%2").arg(k).arg(QString(250, QLatin1Char('v')));
+    QTest::newRow("tags longer than a line") << longTags << "a line is at most 4096";
     QTest::newRow("--tag with a line end")
         << QStringList{"--measure", "--format", "influx", "--tag", "a=1\n2"}
         << "control characters";
