@@ -1,60 +1,47 @@
 #include "app/recorder.h"
 
 #include "app/recordsink.h"
+#include "app/recordwriter.h"
 
 #include <QMetaObject>
 #include <QThread>
 
 #include <cstdio>
 
-// The disk's side: every call runs on the recording's thread. Answers go
-// back as signals, which end with the Recorder should it go first.
-class RecordWriter : public QObject
+void RecordWriter::Open(quint64 recording, const QString &path)
 {
-    Q_OBJECT
-
-public:
-    void Open(quint64 recording, const QString &path)
-    {
-        auto sink = std::make_unique<RecordSink>(RecordHeader(RecordFormat::Csv).toUtf8(), true);
-        QString reason;
-        if (!sink->Open(path, reason)) {
-            emit Refused(recording, reason);
-            return;
-        }
-        Sink = std::move(sink);
-        Recording = recording;
+    auto sink = std::make_unique<RecordSink>(RecordHeader(RecordFormat::Csv).toUtf8(), true);
+    QString reason;
+    if (!sink->Open(path, reason)) {
+        emit Refused(recording, reason);
+        return;
     }
+    Sink = std::move(sink);
+    Recording = recording;
+}
 
-    void Append(quint64 recording, const QByteArray &record)
-    {
-        // After a failure the file takes no more: it ends with whole records.
-        if (!Sink || recording != Recording)
-            return;
-        QString reason;
-        if (Sink->Append(record, reason)) {
-            emit Written(recording);
-            return;
-        }
+void RecordWriter::Append(quint64 recording, const QByteArray &record)
+{
+    // After a failure the file takes no more: it ends with whole records.
+    if (!Sink || recording != Recording)
+        return;
+    QString reason;
+    if (Sink->Append(record, reason)) {
+        emit Written(recording);
+        return;
+    }
+    Sink.reset();
+    emit Failed(recording, reason);
+}
+
+void RecordWriter::Close(quint64 recording)
+{
+    if (recording == Recording)
         Sink.reset();
-        emit Failed(recording, reason);
-    }
+}
 
-    void Close(quint64 recording)
-    {
-        if (recording == Recording)
-            Sink.reset();
-    }
-
-signals:
-    void Written(quint64 recording);
-    void Failed(quint64 recording, const QString &reason);
-    void Refused(quint64 recording, const QString &reason);
-
-private:
-    std::unique_ptr<RecordSink> Sink;
-    quint64 Recording = 0;
-};
+RecordWriter::RecordWriter() = default;
+RecordWriter::~RecordWriter() = default;
 
 Recorder::Recorder(QObject *parent)
     : QObject(parent)
@@ -142,5 +129,3 @@ void Recorder::Record(const CompletedRun &run)
         },
         Qt::QueuedConnection);
 }
-
-#include "recorder.moc"
