@@ -6,7 +6,7 @@
 # every few days: this is how to find out before.
 #
 #   scripts/soak.sh [--short N] [--short-plain N] [--endurance N] [--builds "sanitize test"]
-#                   [--loads "quiet loaded"]
+#                   [--loads "quiet loaded"] [--suites "tst_commandline ..."]
 #   scripts/soak.sh --fresh N [--loads "quiet loaded"]
 #
 # --short N: runs of the short suites (serial layer, end to end, faults,
@@ -14,7 +14,8 @@
 # quiet and as many loaded, in the sanitizer build (30); --short-plain N the
 # same in the plain build (10); --endurance N: runs of the endurance suite,
 # itself a long run, in each build (2). Logs of failed runs are printed and
-# removed with the rest.
+# removed with the rest. --suites names the short suites to run (all four),
+# for a change that touches only some of them.
 #
 # --fresh N: instead, N times for each load, clones the repository's
 # committed HEAD afresh and runs ./scripts/test.sh in the clone, as CI and a
@@ -25,6 +26,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/lib.sh"
 short=30 short_plain=10 endurance=2 builds="sanitize test" loads="quiet loaded" fresh=0
+suites="tst_seriallayer tst_endtoend tst_faults tst_commandline"
 while [ $# -gt 0 ]; do
     case "$1" in
         --short) short="$2"; shift 2 ;;
@@ -33,7 +35,8 @@ while [ $# -gt 0 ]; do
         --builds) builds="$2"; shift 2 ;;
         --loads) loads="$2"; shift 2 ;;
         --fresh) fresh="$2"; shift 2 ;;
-        *) echo "usage: soak.sh [--short N] [--short-plain N] [--endurance N] [--builds \"sanitize test\"] [--loads \"quiet loaded\"] | --fresh N [--loads \"quiet loaded\"]" >&2
+        --suites) suites="$2"; shift 2 ;;
+        *) echo "usage: soak.sh [--short N] [--short-plain N] [--endurance N] [--builds \"sanitize test\"] [--loads \"quiet loaded\"] [--suites \"tst_commandline ...\"] | --fresh N [--loads \"quiet loaded\"]" >&2
            exit 2 ;;
     esac
 done
@@ -141,7 +144,7 @@ for load in $loads; do
     for build in $builds; do
         runs=$short
         [ "$build" = test ] && runs=$short_plain
-        soak "$build" "$load" "$runs" tst_seriallayer tst_endtoend tst_faults tst_commandline
+        soak "$build" "$load" "$runs" $suites
     done
     if [ "$load" = quiet ]; then
         for build in $builds; do soak "$build" quiet "$endurance" tst_endurance; done

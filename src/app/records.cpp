@@ -104,9 +104,10 @@ QString RecordTagProblem(const RecordTag &tag)
 qsizetype LongestInfluxLine(const QList<RecordTag> &tags)
 {
     // Readings are bytes: full scale is the longest in volts, as are the
-    // spread's at full scale; the time has all its digits.
+    // spread's at full scale; the time has all the digits its nanoseconds
+    // can have (in 2255).
     CompletedRun longest;
-    longest.end = QDateTime::fromMSecsSinceEpoch(9'999'999'999'999);
+    longest.end = QDateTime::fromMSecsSinceEpoch(9'000'000'000'000);
     longest.port = QStringLiteral("COM4");
     longest.device = QString(LongestDeviceName, QLatin1Char('x'));
     longest.readings.fill(255);
