@@ -524,7 +524,9 @@ void CommandLineTest::fileTakesWholeRecordsOnly()
     Program filling(device.LinkPath());
     filling.Process.setStandardOutputFile(log, QIODevice::Append);
     filling.Process.setChildProcessModifier([] {
-        struct sigaction ignore{};
+        struct sigaction ignore
+        {
+        };
         ignore.sa_handler = SIG_IGN;
         ::sigaction(SIGXFSZ, &ignore, nullptr);
         const rlimit limit{900, 900};

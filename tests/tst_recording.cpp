@@ -112,7 +112,8 @@ void RecordingTest::fileTakesWholeRecordsOnly()
     RecordSink second("header\n");
     QVERIFY(!second.Open(path, reason));
     QVERIFY2(reason.startsWith(QStringLiteral("another program is writing to it"))
-                 && (reason.contains(QStringLiteral("process %1)").arg(QCoreApplication::applicationPid()))
+                 && (reason.contains(
+                         QStringLiteral("process %1)").arg(QCoreApplication::applicationPid()))
                      || !QFile::exists(QStringLiteral("/proc/locks"))),
              qPrintable(reason));
     file.Close();
@@ -257,8 +258,8 @@ void RecordingTest::failedWriteStopsRecordingNotMeasuring()
 void RecordingTest::titleKeepsTheFileName()
 {
     QTemporaryDir dir;
-    const QString folders = QStringLiteral("%1/%2/bench-A1").arg(QString(70, QLatin1Char('a')),
-                                                                QString(20, QLatin1Char('b')));
+    const QString folders = QStringLiteral("%1/%2/bench-A1")
+                                .arg(QString(70, QLatin1Char('a')), QString(20, QLatin1Char('b')));
     QVERIFY(QDir(dir.path()).mkpath(folders));
     const QString path = dir.filePath(folders + QStringLiteral("/runs-2026-03-01.csv"));
     FakeStation station;
@@ -266,7 +267,8 @@ void RecordingTest::titleKeepsTheFileName()
     // The name whole, and the nearest folders that fit.
     const QString title = station.Window.windowTitle();
     QVERIFY2(title.startsWith(QStringLiteral("ADR7-250 (recording: 0 runs to …/"))
-                 && title.endsWith(QStringLiteral("/bbbbbbbbbbbbbbbbbbbb/bench-A1/runs-2026-03-01.csv)")),
+                 && title.endsWith(
+                     QStringLiteral("/bbbbbbbbbbbbbbbbbbbb/bench-A1/runs-2026-03-01.csv)")),
              qPrintable(title));
     QVERIFY(title.size() < 100);
 }

@@ -212,9 +212,8 @@ void TrendTest::clockTicksStayWholeAcrossDaylightSaving_data()
                                       << qint64(14 * 3'600'000) << qint64(3 * 3'600'000);
     QTest::newRow("summer time begins") << QDateTime(QDate(2026, 3, 28), QTime(19, 0), Qt::UTC)
                                         << qint64(14 * 3'600'000) << qint64(3 * 3'600'000);
-    QTest::newRow("an hour across the end")
-        << QDateTime(QDate(2026, 10, 25), QTime(0, 20), Qt::UTC) << qint64(3'600'000)
-        << qint64(600'000);
+    QTest::newRow("an hour across the end") << QDateTime(QDate(2026, 10, 25), QTime(0, 20), Qt::UTC)
+                                            << qint64(3'600'000) << qint64(600'000);
 }
 
 void TrendTest::clockTicksStayWholeAcrossDaylightSaving()
@@ -323,7 +322,8 @@ void TrendTest::wallClockStepsNeitherHideNorMoveRuns()
     QCOMPARE(view.to, qint64(Before + After) * 500 + 1);
     const QString lastWall = QDateTime::fromMSecsSinceEpoch(runs.At(runs.Size() - 1).wall)
                                  .toString(QStringLiteral("HH:mm:ss"));
-    QVERIFY2(latest.startsWith(QStringLiteral("%1 runs; latest at %2").arg(Before + After).arg(lastWall)),
+    QVERIFY2(latest.startsWith(
+                 QStringLiteral("%1 runs; latest at %2").arg(Before + After).arg(lastWall)),
              qPrintable(latest));
     // The axis is labelled with each stretch's own wall clock: a tick's label
     // is the time of the runs beside it.
@@ -331,14 +331,15 @@ void TrendTest::wallClockStepsNeitherHideNorMoveRuns()
     QVERIFY(!ticks.empty());
     for (const TimeAxisTick &tick : ticks) {
         QVERIFY(tick.at >= view.from && tick.at < view.to);
-        const TrendPoint &beside = runs.At(std::min(runs.FirstFrom(tick.at, runs.Size()),
-                                                    runs.Size() - 1));
+        const TrendPoint &beside
+            = runs.At(std::min(runs.FirstFrom(tick.at, runs.Size()), runs.Size() - 1));
         const qint64 stepped = beside.at <= qint64(Before) * 500 ? 0 : step;
         const qint64 differs = (tick.wall - tick.at) - (wallStart + stepped);
         QVERIFY2(std::abs(differs) <= 500,
                  qPrintable(QDateTime::fromMSecsSinceEpoch(tick.wall).toString()));
         for (const TimeAxisTick &other : ticks)
-            QVERIFY(&other == &tick || std::abs(other.at - tick.at) * 600 >= 60 * (view.to - view.from));
+            QVERIFY(&other == &tick
+                    || std::abs(other.at - tick.at) * 600 >= 60 * (view.to - view.from));
     }
 }
 

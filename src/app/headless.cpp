@@ -102,7 +102,7 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
     bool headerWritten = false;
     int written = 0;
     QDeadlineTimer nextStart(0);
-    for (; options.runs == 0 || written < options.runs;) {
+    while (options.runs == 0 || written < options.runs) {
         if (!nextStart.hasExpired() && !quit && !readerGone) {
             QTimer::singleShot(nextStart.remainingTime(), &pause, &QEventLoop::quit);
             pause.exec();

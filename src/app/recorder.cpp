@@ -101,8 +101,8 @@ void Recorder::Start(const QString &path)
     CurrentPath = path;
     WrittenRuns = 0;
     QMetaObject::invokeMethod(
-        Writer.get(), [writer = Writer.get(), recording = ++Generation,
-                       path] { writer->Open(recording, path); },
+        Writer.get(),
+        [writer = Writer.get(), recording = ++Generation, path] { writer->Open(recording, path); },
         Qt::QueuedConnection);
 }
 

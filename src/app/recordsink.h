@@ -73,6 +73,6 @@ private:
     bool SyncEachRecord;
     qintptr Handle = -1;
     QString Path;
-    bool ByName = false; // opened by its path, rather than taken as a handle
+    bool ByName = false;  // opened by its path, rather than taken as a handle
     bool Started = false; // a record went out: the file needs nothing before the next
 };

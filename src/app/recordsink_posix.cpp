@@ -57,8 +57,9 @@ QString LockHolder(const struct stat &info)
         const QString name = comm.open(QIODevice::ReadOnly)
             ? Printable(QString::fromLocal8Bit(comm.read(64).trimmed()))
             : QString();
-        return name.isEmpty() ? QStringLiteral("process %1").arg(QString::fromLatin1(pid))
-                              : QStringLiteral("%1, process %2").arg(name, QString::fromLatin1(pid));
+        return name.isEmpty()
+            ? QStringLiteral("process %1").arg(QString::fromLatin1(pid))
+            : QStringLiteral("%1, process %2").arg(name, QString::fromLatin1(pid));
     }
     return {};
 }

@@ -31,9 +31,9 @@ bool RecordSink::OpenHandle(const QString &path, QString &reason)
     const std::wstring name = path.toStdWString();
     // Shared for reading only: a second writer, in this program or another,
     // is refused by the system when it opens the file.
-    const int error = ::_wsopen_s(&fd, name.c_str(),
-                                  _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
-                                  _SH_DENYWR, _S_IREAD | _S_IWRITE);
+    const int error
+        = ::_wsopen_s(&fd, name.c_str(), _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+                      _SH_DENYWR, _S_IREAD | _S_IWRITE);
     if (error != 0) {
         reason = error == EACCES && info.exists()
             ? QStringLiteral("another program is writing to it, or it may not be written")

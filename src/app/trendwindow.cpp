@@ -136,8 +136,8 @@ void TrendWindow::ShowLatest()
         const TrendPoint &last = Trend.At(kept - 1);
         text = tr("%1; latest at %2: mean %3, min %4, max %5, SD %6")
                    .arg(Runs(inView),
-                        QDateTime::fromMSecsSinceEpoch(last.wall)
-                            .toString(QStringLiteral("HH:mm:ss")),
+                        QDateTime::fromMSecsSinceEpoch(last.wall).toString(
+                            QStringLiteral("HH:mm:ss")),
                         Volts(last.mean), Volts(last.min), Volts(last.max), Volts(last.sd));
     }
     if (Pause->isChecked() && Trend.Added() > inView)

@@ -342,9 +342,9 @@ void Vantrel::ShowRecording()
     }
     RecordRuns->setText(tr("Stop recording"));
     const int runs = Recording.Written();
-    setWindowTitle(tr("ADR7-250 (recording: %1 to %2)")
-                       .arg(runs == 1 ? tr("1 run") : tr("%1 runs").arg(runs),
-                            TitlePath(Recording.Path())));
+    setWindowTitle(
+        tr("ADR7-250 (recording: %1 to %2)")
+            .arg(runs == 1 ? tr("1 run") : tr("%1 runs").arg(runs), TitlePath(Recording.Path())));
 }
 
 void Vantrel::OpenTrend()

@@ -6,9 +6,8 @@
 
 TrendPoint TrendPointOf(const CompletedRun &run, qint64 monotonicEnd)
 {
-    return {monotonicEnd,          run.end.toMSecsSinceEpoch(),
-            run.average,           float(run.spread.min),
-            float(run.spread.max), float(run.spread.sd)};
+    return {monotonicEnd,          run.end.toMSecsSinceEpoch(), run.average,
+            float(run.spread.min), float(run.spread.max),       float(run.spread.sd)};
 }
 
 RunTrend::RunTrend(std::size_t capacity)

@@ -194,8 +194,7 @@ void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend, cons
         painter.drawLine(QPointF(plot.left(), yOfVolts(value)),
                          QPointF(plot.right(), yOfVolts(value)));
     const int labelWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00")) * 2;
-    const std::vector<TimeAxisTick> clock
-        = TimeAxisTicks(columns, view, plot.width(), labelWidth);
+    const std::vector<TimeAxisTick> clock = TimeAxisTicks(columns, view, plot.width(), labelWidth);
     for (const TimeAxisTick &tick : clock)
         painter.drawLine(QPointF(xOfTime(tick.at), plot.top()),
                          QPointF(xOfTime(tick.at), plot.bottom()));
