@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #ifdef PROBE_VANTREL
-#include "app/vantrel.h"
+#include "window/vantrel.h"
 #include "link/qtseriallibrary.h"
 #endif
 

@@ -8,7 +8,7 @@
 // The run-time table is made twice: offscreen, and on a real X server (an
 // Xvfb that the benchmark starts and ends), where painting costs what it
 // costs on a desktop.
-#include "app/trendwindow.h"
+#include "window/trendwindow.h"
 #include "support/windowfixture.h"
 
 #include <QAction>
@@ -181,14 +181,14 @@ void RunTime(int runs)
             const int count = std::min(Turn, runs - done);
             measure(program, count, [&] { return station.Run(); });
             // The same with each run recorded to a file and the trend open.
-            station.Window.Recording.Start(recordTo.filePath(QStringLiteral("runs.csv")));
+            station.Window.Recorder.Start(recordTo.filePath(QStringLiteral("runs.csv")));
             station.Window.ShowTrend->trigger();
             QApplication::processEvents();
             measure(recording, count, [&] { return station.Run(); });
-            if (!station.Window.Recording.IsRecording())
+            if (!station.Window.Recorder.IsRecording())
                 qFatal("vantrel-bench: the runs were not recorded");
-            station.Window.Recording.Stop();
-            station.Window.Trends->close();
+            station.Window.Recorder.Stop();
+            station.Window.TrendShown->close();
             QApplication::processEvents();
             station.Library.CLOSECOM();
             measure(bare, count, [&] { return BareExchanges(station.Device.LinkPath()); });

@@ -21,7 +21,7 @@ for module in QtCore QtGui QtWidgets QtSerialPort; do flags+=(-isystem "$qt/$mod
 
 sources=()
 while IFS= read -r file; do sources+=("$file"); done < <(
-    cd "$root" && ls src/app/*.cpp src/link/*.cpp src/measure/*.cpp | grep -v '_posix\.cpp$')
+    cd "$root" && ls src/*.cpp src/*/*.cpp | grep -v '_posix\.cpp$')
 failed=0
 for file in "${sources[@]}"; do
     if ! "$cxx" "${flags[@]}" "$root/$file"; then

@@ -1,8 +1,8 @@
 // The measurement run through its view, against a scripted fake library on
 // a fake clock, shown as the window shows it (labels, plot, screen pace,
 // busy cursor) but with no window around it, and no wall clock.
-#include "app/plotsurface.h"
-#include "app/runonscreen.h"
+#include "window/plotsurface.h"
+#include "window/runonscreen.h"
 #include "measure/measurement.h"
 #include "measure/volts.h"
 #include "support/fakeseriallibrary.h"

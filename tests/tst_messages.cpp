@@ -1,8 +1,8 @@
 // The texts under each message box's prompt: for every reason a port may
 // not open, and for a run that gives up. Reasons that cannot be produced on
 // this machine (permission denied, as root) are checked here by their words.
-#include "app/messagebox.h"
-#include "app/messages.h"
+#include "window/messagebox.h"
+#include "messages/messages.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The plot, checked by its pixels. Expectations come from the picture
 // itself (lines found by scanning, bars counted), not from the plot's own
 // mapping of units to pixels.
-#include "app/plotsurface.h"
+#include "window/plotsurface.h"
 #include "measure/plot.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // Port selection through its view: every situation of the port state table,
 // against a fake library that records its calls, with the window's two port
 // boxes wired as the window wires them, and no window.
-#include "app/portbox.h"
+#include "window/portbox.h"
 #include "link/portselection.h"
 #include "support/fakeseriallibrary.h"
 

@@ -2,7 +2,7 @@
 // when the file starts empty, a line end where it lacks one, one writer at a
 // time, only regular files), and recording from the real window through its
 // menu and the file dialog, on a fake device.
-#include "app/recordsink.h"
+#include "records/recordsink.h"
 #include "measure/volts.h"
 #include "support/windowfixture.h"
 
@@ -176,7 +176,7 @@ void RecordingTest::windowRecordsEveryCompleteRun()
     QTest::mouseClick(window.Command1, Qt::LeftButton);
     station.Library.Repeat = 128;
     run(5);
-    QTRY_COMPARE(window.Recording.Written(), 4);
+    QTRY_COMPARE(window.Recorder.Written(), 4);
     QCOMPARE(window.windowTitle(), QStringLiteral("ADR7-250 (recording: 4 runs to %1)").arg(path));
     window.RecordRuns->trigger();
     QCOMPARE(window.windowTitle(), QStringLiteral("ADR7-250"));
@@ -186,7 +186,7 @@ void RecordingTest::windowRecordsEveryCompleteRun()
     // The same file again: its header is not written twice.
     ChooseInDialog(window.RecordRuns, path);
     run(7);
-    QTRY_COMPARE(window.Recording.Written(), 1);
+    QTRY_COMPARE(window.Recorder.Written(), 1);
     window.close();
 
     const QList<QByteArray> lines = Contents(path).split('\n');
@@ -224,7 +224,7 @@ void RecordingTest::failedWriteStopsRecordingNotMeasuring()
                  && refused->informativeText().contains(QStringLiteral("not a regular file")),
              qPrintable(refused->informativeText()));
     QVERIFY(!refused->isModal());
-    QVERIFY(!window.Recording.IsRecording());
+    QVERIFY(!window.Recorder.IsRecording());
     QCOMPARE(window.windowTitle(), QStringLiteral("ADR7-250"));
     QVERIFY(window.Timer1->isActive());
     refused->close();
@@ -232,11 +232,11 @@ void RecordingTest::failedWriteStopsRecordingNotMeasuring()
 
     ChooseInDialog(window.RecordRuns, path);
     QTest::mouseClick(window.Command1, Qt::LeftButton);
-    QTRY_COMPARE(window.Recording.Written(), 1);
+    QTRY_COMPARE(window.Recorder.Written(), 1);
     // The disk fills during the next record.
     const auto limit = LimitFileSize(rlim_t(Contents(path).size() + 100));
     QTest::mouseClick(window.Command1, Qt::LeftButton);
-    QTRY_VERIFY(!window.Recording.IsRecording());
+    QTRY_VERIFY(!window.Recorder.IsRecording());
     QCOMPARE(window.windowTitle(), QStringLiteral("ADR7-250"));
     QMessageBox *notice = nullptr;
     QTRY_VERIFY((notice = window.findChild<QMessageBox *>()));

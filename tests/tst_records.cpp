@@ -1,7 +1,7 @@
 // InfluxDB line protocol as the records write it: escaping of tag keys and
 // values, their order, the fields and the time; and which --tag a line can
 // carry. (The lines are read back by a real InfluxDB in influx_check.sh.)
-#include "app/records.h"
+#include "records/records.h"
 
 #include <QTest>
 

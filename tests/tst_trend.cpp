@@ -1,7 +1,7 @@
 // The trend: what it keeps of each run, how a view gathers runs into pixel
 // columns, its axes, and its window over the real main window on a clock
 // that moves only when the test says.
-#include "app/trendwindow.h"
+#include "window/trendwindow.h"
 #include "measure/completedrun.h"
 #include "measure/trend.h"
 #include "measure/trendpicture.h"
@@ -411,8 +411,8 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
     QVERIFY(window.ShowTrend->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_T));
     QVERIFY(window.Label(3)->actions().contains(window.ShowTrend));
     QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
-    QVERIFY(window.Trends);
-    TrendWindow &trend = *window.Trends;
+    QVERIFY(window.TrendShown);
+    TrendWindow &trend = *window.TrendShown;
     QVERIFY(QTest::qWaitForWindowExposed(&trend));
     // The size it was given and smaller: its text takes what room there is.
     QCOMPARE(trend.size(), QSize(760, 420));
@@ -462,11 +462,11 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
 
     // Escape closes it; the main window's close closes it too.
     QTest::keyClick(&trend, Qt::Key_Escape);
-    QTRY_VERIFY(!window.Trends);
+    QTRY_VERIFY(!window.TrendShown);
     window.ShowTrend->trigger();
-    QVERIFY(window.Trends && window.Trends->isVisible());
+    QVERIFY(window.TrendShown && window.TrendShown->isVisible());
     window.close();
-    QTRY_VERIFY(!window.Trends);
+    QTRY_VERIFY(!window.TrendShown);
 }
 
 QTEST_MAIN(TrendTest)

@@ -1,7 +1,7 @@
 // The window: layout, texts, fonts, focus and the routing of its events.
-#include "app/plotsurface.h"
-#include "app/portbox.h"
-#include "app/vantrel.h"
+#include "window/plotsurface.h"
+#include "window/portbox.h"
+#include "window/vantrel.h"
 #include "measure/volts.h"
 #include "support/windowfixture.h"
 

@@ -1,12 +1,14 @@
-#include "app/commandline.h"
+#include "commandline/commandline.h"
 
-#include "app/messagebox.h"
-#include "app/messages.h"
+#include "commandline/output.h"
 #include "link/portlist.h"
 #include "link/portnames.h"
+#include "messages/messages.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+
+#include <cstdio>
 
 namespace {
 
@@ -220,4 +222,41 @@ QString PortListText()
         text += QStringLiteral("Not used in the ports files:\n  %1\n")
                     .arg(ignored.join(QStringLiteral("\n  ")));
     return text;
+}
+
+int AnswerCommand(const CommandLine &command, int argc, char *argv[], SerialLibrary &library)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    FailWritesToClosedPipes();
+    // The answer is all the command does: one that cannot be written fails.
+    auto answer = [](const QString &text) {
+        QString reason;
+        switch (WriteOut(stdout, text.toLocal8Bit(), reason)) {
+            case OutputResult::Written:
+            case OutputResult::Stopped: return int(AllRunsComplete);
+            case OutputResult::ReaderGone: return int(OutputClosed);
+            case OutputResult::Failed: break;
+        }
+        std::fprintf(stderr, "vantrel: could not write to standard output: %s\n",
+                     qPrintable(reason));
+        return int(OutputFailed);
+    };
+    switch (command.mode) {
+        case CommandLine::Mode::Help: return answer(command.text);
+        case CommandLine::Mode::Version:
+            return answer(QStringLiteral("%1 %2\n").arg(QString::fromLatin1(ApplicationTitle),
+                                                        QStringLiteral(VANTREL_VERSION)));
+        case CommandLine::Mode::UsageError:
+            std::fprintf(stderr, "vantrel: %s\nTry 'vantrel --help'.\n",
+                         command.text.toLocal8Bit().constData());
+            return UsageError;
+        case CommandLine::Mode::ListPorts: return answer(PortListText());
+        case CommandLine::Mode::Measure:
+            std::fputs(PortsFileWarnings().toLocal8Bit().constData(), stderr);
+            return MeasureWithoutWindow(library, command.measure, stdout, stderr);
+        case CommandLine::Mode::Window: break;
+    }
+    return UsageError; // the window is not the command line's to open
 }

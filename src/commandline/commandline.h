@@ -1,13 +1,18 @@
 #pragma once
 
-// The program's command line: with none of its own options it opens the
-// window (Qt's own options, such as -platform, are left to Qt); --measure and
-// --list-ports work with no window and no display.
+// The program's command line, one of its two faces: it reads the options
+// (with none of its own it is the window's, and Qt's own options, such as
+// -platform, are left to Qt), and answers every command that needs no
+// window: --measure, --list-ports, --help, --version and usage errors, with
+// no display, on Qt Core alone. It never includes the window's headers, nor
+// Qt Widgets: the build refuses both.
 
-#include "app/headless.h"
+#include "commandline/headless.h"
 
 #include <QString>
 #include <QStringList>
+
+class SerialLibrary;
 
 struct CommandLine
 {
@@ -23,3 +28,7 @@ CommandLine ReadCommandLine(const QStringList &arguments);
 // Every serial port present with what identifies it, and which of COM4 and
 // COM3 leads where; for --list-ports.
 QString PortListText();
+
+// Answers `command`, one that needs no window, measuring on `library`:
+// makes the application (Qt Core only) and returns the exit status.
+int AnswerCommand(const CommandLine &command, int argc, char *argv[], SerialLibrary &library);

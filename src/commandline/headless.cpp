@@ -1,9 +1,9 @@
-#include "app/headless.h"
+#include "commandline/headless.h"
 
-#include "app/messages.h"
-#include "app/output.h"
-#include "app/quitsignals.h"
-#include "app/recordsink.h"
+#include "messages/messages.h"
+#include "commandline/output.h"
+#include "commandline/quitsignals.h"
+#include "records/recordsink.h"
 #include "link/portselection.h"
 #include "link/seriallibrary.h"
 
@@ -14,8 +14,6 @@
 #include <QTimer>
 
 namespace {
-
-constexpr int RunPeriodMilliseconds = 500; // as Auto's timer
 
 // Nothing to show while the run goes: the record is written when it ends.
 class NoDisplay final : public RunDisplay

@@ -4,7 +4,7 @@
 // the same serial layer and the same run as Start, the results written as
 // records to standard output, messages to standard error.
 
-#include "app/records.h"
+#include "records/records.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // POSIX side of the command line's output (see output.h).
-#include "app/output.h"
+#include "commandline/output.h"
 
-#include "app/quitsignals.h"
+#include "commandline/quitsignals.h"
 
 #include <QSocketNotifier>
 

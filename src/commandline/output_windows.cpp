@@ -1,5 +1,5 @@
 // Windows side of the command line's output (see output.h).
-#include "app/output.h"
+#include "commandline/output.h"
 
 #include <cerrno>
 #include <cstring>

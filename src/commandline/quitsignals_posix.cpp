@@ -1,5 +1,5 @@
 // POSIX side of CloseOnQuitSignals (see quitsignals.h).
-#include "app/quitsignals.h"
+#include "commandline/quitsignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

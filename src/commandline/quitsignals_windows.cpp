@@ -1,5 +1,5 @@
 // Windows side of CloseOnQuitSignals (see quitsignals.h).
-#include "app/quitsignals.h"
+#include "commandline/quitsignals.h"
 
 void CloseOnQuitSignals(std::function<void()>)
 {

@@ -14,6 +14,8 @@ using SampleBuffer = std::array<std::int16_t, SampleSlots>;
 
 // The table's cells, Label1 .. Label24; Label25 is the large readout.
 inline constexpr int TableCells = 24;
+// Auto repeats a run this often, and so does the command line.
+inline constexpr int RunPeriodMilliseconds = 500;
 inline constexpr int ReadoutLabelNumber = 25;
 
 // How many readings of 0 or less one slot may get in a row before a run gives

@@ -1,4 +1,4 @@
-#include "app/messages.h"
+#include "messages/messages.h"
 
 #include "link/linesettings.h"
 #include "link/portlist.h"
@@ -315,4 +315,12 @@ QString GiveUpDetails(GiveUpReason reason, const LinkStatus &link, Audience audi
     return QStringLiteral("%1 Check the cable, that the device is switched on, and that its "
                           "own line settings match these.")
         .arg(asked);
+}
+
+QString PortsFileWarnings()
+{
+    QString text;
+    for (const PortsFileProblem &problem : PortsFileProblems(ReadPortsFiles()))
+        text += QStringLiteral("vantrel: not used: %1\n").arg(PortsFileProblemText(problem));
+    return text;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
-// Every message the window shows, built in one place: the prompt the user
-// sees first, and below it what happened and what to do about it.
+// Every message the program gives, for the window and the command line
+// alike, built in one place: the prompt the user sees first, and below it
+// what happened and what to do about it. Nothing here shows or writes a
+// message; each face does that its own way. Links Qt Core only (with link
+// and measure, whose values it explains).
 
 #include "link/portlist.h"
 #include "link/portnames.h"
@@ -10,6 +13,10 @@
 
 #include <QList>
 #include <QString>
+
+// The program's title: the caption of every message box, and the command
+// line's --version.
+inline constexpr char ApplicationTitle[] = "Vantrel";
 
 // Who reads a message: the person at the window (who checks a port's box)
 // or at the command line (who runs the command again).
@@ -28,6 +35,11 @@ QString PortsFileAdvice(const QString &port, const QList<PortListing> &present,
 
 // A problem of a ports file, as "FILE, line N: ..." with the line quoted.
 QString PortsFileProblemText(const PortsFileProblem &problem);
+
+// What the ports files hold that the program cannot use, a line each
+// ("vantrel: not used: ..."), for standard error as either face starts;
+// empty when they hold nothing wrong.
+QString PortsFileWarnings();
 
 // Untrusted text (a line of a file, a device path) as a message may show it:
 // control characters escaped (\n, \x1b ...), at most about QuotedLength

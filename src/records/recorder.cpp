@@ -1,7 +1,7 @@
-#include "app/recorder.h"
+#include "records/recorder.h"
 
-#include "app/recordsink.h"
-#include "app/recordwriter.h"
+#include "records/recordsink.h"
+#include "records/recordwriter.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -17,13 +17,13 @@ void RecordWriter::Open(quint64 recording, const QString &path)
         return;
     }
     Sink = std::move(sink);
-    Recording = recording;
+    OpenRecording = recording;
 }
 
 void RecordWriter::Append(quint64 recording, const QByteArray &record)
 {
     // After a failure the file takes no more: it ends with whole records.
-    if (!Sink || recording != Recording)
+    if (!Sink || recording != OpenRecording)
         return;
     QString reason;
     if (Sink->Append(record, reason)) {
@@ -36,18 +36,18 @@ void RecordWriter::Append(quint64 recording, const QByteArray &record)
 
 void RecordWriter::Close(quint64 recording)
 {
-    if (recording == Recording)
+    if (recording == OpenRecording)
         Sink.reset();
 }
 
 RecordWriter::RecordWriter() = default;
 RecordWriter::~RecordWriter() = default;
 
-Recorder::Recorder(QObject *parent)
+RunRecorder::RunRecorder(QObject *parent)
     : QObject(parent)
 {}
 
-Recorder::~Recorder()
+RunRecorder::~RunRecorder()
 {
     Stop();
     if (!Disk)
@@ -67,7 +67,7 @@ Recorder::~Recorder()
     [[maybe_unused]] RecordWriter *writer = Writer.release();
 }
 
-void Recorder::Start(const QString &path)
+void RunRecorder::Start(const QString &path)
 {
     Stop();
     if (!Disk) {
@@ -92,12 +92,12 @@ void Recorder::Start(const QString &path)
                 [this](quint64 recording, const QString &reason) {
                     if (recording != Generation)
                         return;
-                    Recording = false;
+                    Active = false;
                     emit Refused(CurrentPath, reason);
                 });
         Disk->start();
     }
-    Recording = true;
+    Active = true;
     CurrentPath = path;
     WrittenRuns = 0;
     QMetaObject::invokeMethod(
@@ -106,20 +106,20 @@ void Recorder::Start(const QString &path)
         Qt::QueuedConnection);
 }
 
-void Recorder::Stop()
+void RunRecorder::Stop()
 {
-    if (!Recording)
+    if (!Active)
         return;
-    Recording = false;
+    Active = false;
     // The file closes on the disk's thread, after the writes queued before.
     QMetaObject::invokeMethod(
         Writer.get(), [writer = Writer.get(), recording = Generation] { writer->Close(recording); },
         Qt::QueuedConnection);
 }
 
-void Recorder::Record(const CompletedRun &run)
+void RunRecorder::Record(const CompletedRun &run)
 {
-    if (!Recording)
+    if (!Active)
         return;
     QMetaObject::invokeMethod(
         Writer.get(),

@@ -7,7 +7,7 @@
 // opened, or a write that fails, ends the recording; what was written stays,
 // whole records only.
 
-#include "app/records.h"
+#include "records/records.h"
 
 #include <QObject>
 #include <QString>
@@ -17,7 +17,7 @@
 class QThread;
 class RecordWriter;
 
-class Recorder : public QObject
+class RunRecorder : public QObject
 {
     Q_OBJECT
 
@@ -27,10 +27,10 @@ public:
     // loses them, and the program says so on standard error.
     static constexpr int FinishMilliseconds = 5000;
 
-    explicit Recorder(QObject *parent = nullptr);
+    explicit RunRecorder(QObject *parent = nullptr);
     // Ends the file with the runs handed so far, each whole, waiting for the
     // disk at most FinishMilliseconds.
-    ~Recorder() override;
+    ~RunRecorder() override;
 
     // Starts recording to `path` (a recording in progress ends first). The
     // file is opened on the disk's thread: Refused tells when it cannot be.
@@ -40,7 +40,7 @@ public:
     // Appends `run`, when recording.
     void Record(const CompletedRun &run);
 
-    bool IsRecording() const { return Recording; }
+    bool IsRecording() const { return Active; }
     QString Path() const { return CurrentPath; }
     // The runs written to disk so far in this recording.
     int Written() const { return WrittenRuns; }
@@ -58,7 +58,7 @@ private:
     // thread, as it always did.
     std::unique_ptr<QThread> Disk;
     std::unique_ptr<RecordWriter> Writer; // lives on Disk; queued calls run there
-    bool Recording = false;
+    bool Active = false;
     QString CurrentPath;
     int WrittenRuns = 0;
     quint64 Generation = 0; // which recording an answer from the disk is about

@@ -1,4 +1,4 @@
-#include "app/records.h"
+#include "records/records.h"
 
 #include "measure/volts.h"
 

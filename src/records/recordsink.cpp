@@ -1,4 +1,4 @@
-#include "app/recordsink.h"
+#include "records/recordsink.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // POSIX side of RecordSink (see recordsink.h).
-#include "app/recordsink.h"
+#include "records/recordsink.h"
 
-#include "app/messages.h"
+#include "messages/messages.h"
 
 #include <QFile>
 #include <QFileInfo>

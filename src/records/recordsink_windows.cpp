@@ -1,5 +1,5 @@
 // Windows side of RecordSink (see recordsink.h).
-#include "app/recordsink.h"
+#include "records/recordsink.h"
 
 #include <QFileInfo>
 

@@ -34,5 +34,5 @@ signals:
 
 private:
     std::unique_ptr<RecordSink> Sink;
-    quint64 Recording = 0;
+    quint64 OpenRecording = 0; // the recording whose file is open
 };

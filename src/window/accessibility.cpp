@@ -1,7 +1,7 @@
-#include "app/accessibility.h"
+#include "window/accessibility.h"
 
-#include "app/plotsurface.h"
-#include "app/readoutlabel.h"
+#include "window/plotsurface.h"
+#include "window/readoutlabel.h"
 
 #include <QAccessibleWidget>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "app/framepacer.h"
+#include "window/framepacer.h"
 
 #include <QWidget>
 

@@ -1,4 +1,6 @@
-#include "app/messagebox.h"
+#include "window/messagebox.h"
+
+#include "messages/messages.h"
 
 #include <QLabel>
 #include <QMessageBox>

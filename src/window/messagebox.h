@@ -6,9 +6,6 @@
 
 class QWidget;
 
-// The caption of every message box: the application's title.
-inline constexpr char ApplicationTitle[] = "Vantrel";
-
 // Shows `prompt` in a modal box with an OK button alone, and `details` (what
 // happened and what to do, when there is more to say) below it; returns when
 // the user has closed it. The window takes its message boxes through this

@@ -1,4 +1,4 @@
-#include "app/plotsurface.h"
+#include "window/plotsurface.h"
 
 #include <QEvent>
 #include <QPaintEvent>

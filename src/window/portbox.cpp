@@ -1,4 +1,4 @@
-#include "app/portbox.h"
+#include "window/portbox.h"
 
 PortBox::PortBox(const QString &text, QWidget *parent)
     : QCheckBox(text, parent)

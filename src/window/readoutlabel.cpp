@@ -1,4 +1,4 @@
-#include "app/readoutlabel.h"
+#include "window/readoutlabel.h"
 
 ReadoutLabel::ReadoutLabel(int number, QWidget *parent)
     : QLabel(QStringLiteral("L%1").arg(number), parent)

@@ -1,7 +1,7 @@
-#include "app/runonscreen.h"
+#include "window/runonscreen.h"
 
-#include "app/accessibility.h"
-#include "app/plotsurface.h"
+#include "window/accessibility.h"
+#include "window/plotsurface.h"
 #include "measure/plot.h"
 
 #include <QGuiApplication>

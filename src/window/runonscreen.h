@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/framepacer.h"
+#include "window/framepacer.h"
 #include "measure/measurement.h"
 #include "measure/monotonicclock.h"
 

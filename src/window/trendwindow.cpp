@@ -1,4 +1,4 @@
-#include "app/trendwindow.h"
+#include "window/trendwindow.h"
 
 #include "measure/volts.h"
 
@@ -84,13 +84,13 @@ TrendWindow::TrendWindow(const RunTrend &trend, QWidget *parent)
     layout->addLayout(controls);
     layout->addWidget(Plot, 1);
 
-    connect(Span, &QComboBox::currentIndexChanged, this, &TrendWindow::Show);
+    connect(Span, &QComboBox::currentIndexChanged, this, &TrendWindow::UpdateView);
     connect(Pause, &QPushButton::toggled, this, &TrendWindow::SetPaused);
     auto *escape = new QShortcut(QKeySequence::Cancel, this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
     Span->setFocus();
     Plot->View.upTo = Trend.Added();
-    Show();
+    UpdateView();
 }
 
 void TrendWindow::RunAdded()
@@ -100,7 +100,7 @@ void TrendWindow::RunAdded()
         return;
     }
     Plot->View.upTo = Trend.Added();
-    Show();
+    UpdateView();
 }
 
 void TrendWindow::SetPaused(bool paused)
@@ -111,10 +111,10 @@ void TrendWindow::SetPaused(bool paused)
     }
     Pause->setText(paused ? tr("Resume") : tr("Pause"));
     Plot->View.upTo = Trend.Added();
-    Show();
+    UpdateView();
 }
 
-void TrendWindow::Show()
+void TrendWindow::UpdateView()
 {
     Plot->View = TrendViewOf(Trend, Plot->View.upTo, Span->currentData().toLongLong());
     ShowLatest();

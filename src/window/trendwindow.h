@@ -50,7 +50,7 @@ public:
 
 private:
     // Shows the view as it now stands: the latest run's values and the plot.
-    void Show();
+    void UpdateView();
     // Writes out the latest run's values and the number of runs.
     void ShowLatest();
 

@@ -1,13 +1,13 @@
-#include "app/vantrel.h"
+#include "window/vantrel.h"
 
-#include "app/accessibility.h"
-#include "app/messages.h"
-#include "app/plotsurface.h"
-#include "app/portbox.h"
-#include "app/readoutlabel.h"
-#include "app/runonscreen.h"
-#include "app/trendwindow.h"
 #include "link/portlist.h"
+#include "messages/messages.h"
+#include "window/accessibility.h"
+#include "window/plotsurface.h"
+#include "window/portbox.h"
+#include "window/readoutlabel.h"
+#include "window/runonscreen.h"
+#include "window/trendwindow.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -150,7 +150,7 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
     Check2->setCheckState(Qt::Unchecked);
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(500);
+    Timer1->setInterval(RunPeriodMilliseconds);
     Timer1->setTimerType(Qt::PreciseTimer);
 
     InstallAccessibility();
@@ -178,15 +178,15 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
         Label(k)->setContextMenuPolicy(Qt::ActionsContextMenu);
         Label(k)->addActions(menu);
     }
-    ShowRecording();
+    UpdateTitleAndMenu();
 
     connect(Command1, &QPushButton::clicked, this, &Vantrel::StartRun);
     connect(CopyReadings, &QAction::triggered, this, &Vantrel::CopyLastRun);
     connect(RecordRuns, &QAction::triggered, this, &Vantrel::ToggleRecording);
     connect(ShowTrend, &QAction::triggered, this, &Vantrel::OpenTrend);
-    connect(&Recording, &Recorder::RunWritten, this, &Vantrel::ShowRecording);
-    connect(&Recording, &Recorder::Failed, this, &Vantrel::RecordingFailed);
-    connect(&Recording, &Recorder::Refused, this, &Vantrel::RecordingRefused);
+    connect(&Recorder, &RunRecorder::RunWritten, this, &Vantrel::UpdateTitleAndMenu);
+    connect(&Recorder, &RunRecorder::Failed, this, &Vantrel::RecordingFailed);
+    connect(&Recorder, &RunRecorder::Refused, this, &Vantrel::RecordingRefused);
     connect(Command2, &QPushButton::clicked, this, &Vantrel::EnableAuto);
     connect(Timer1, &QTimer::timeout, this, &Vantrel::Tick);
     connect(Check1, BoxStateChanged, this, [this] { SelectPort(Ports(), ProgramPorts.first()); });
@@ -241,9 +241,9 @@ void Vantrel::closeEvent(QCloseEvent *event)
     Unloaded = true;
     ClosePort(Ports());
     // The runs handed to the recording are still written, each whole.
-    Recording.Stop();
-    if (Trends)
-        Trends->close();
+    Recorder.Stop();
+    if (TrendShown)
+        TrendShown->close();
     event->accept();
 }
 
@@ -287,16 +287,16 @@ void Vantrel::Completed(const CompletedRun &run)
 {
     LastRun = run;
     Trend.Add(TrendPointOf(run, Clock()));
-    Recording.Record(run);
-    if (Trends)
-        Trends->RunAdded();
+    Recorder.Record(run);
+    if (TrendShown)
+        TrendShown->RunAdded();
 }
 
 void Vantrel::ToggleRecording()
 {
-    if (Recording.IsRecording()) {
-        Recording.Stop();
-        ShowRecording();
+    if (Recorder.IsRecording()) {
+        Recorder.Stop();
+        UpdateTitleAndMenu();
         return;
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -309,13 +309,13 @@ void Vantrel::ToggleRecording()
                                                       nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
-    Recording.Start(path);
-    ShowRecording();
+    Recorder.Start(path);
+    UpdateTitleAndMenu();
 }
 
 void Vantrel::RecordingRefused(const QString &path, const QString &reason)
 {
-    ShowRecording();
+    UpdateTitleAndMenu();
     ShowNotice(this, tr("The runs cannot be recorded"),
                tr("%1 could not be opened for recording: %2. The measurement goes on; choose "
                   "another file with \"Record runs to file\".")
@@ -324,7 +324,7 @@ void Vantrel::RecordingRefused(const QString &path, const QString &reason)
 
 void Vantrel::RecordingFailed(const QString &path, const QString &reason, int runs)
 {
-    ShowRecording();
+    UpdateTitleAndMenu();
     ShowNotice(this, tr("Recording stopped"),
                tr("Writing to %1 failed: %2. Recording stopped after %3; the measurement "
                   "goes on. Make room, or choose a file with \"Record runs to file\" to record "
@@ -333,29 +333,29 @@ void Vantrel::RecordingFailed(const QString &path, const QString &reason, int ru
                         runs == 1 ? tr("1 run") : tr("%1 runs").arg(runs)));
 }
 
-void Vantrel::ShowRecording()
+void Vantrel::UpdateTitleAndMenu()
 {
-    if (!Recording.IsRecording()) {
+    if (!Recorder.IsRecording()) {
         RecordRuns->setText(tr("Record runs to file…"));
         setWindowTitle(QStringLiteral("ADR7-250"));
         return;
     }
     RecordRuns->setText(tr("Stop recording"));
-    const int runs = Recording.Written();
+    const int runs = Recorder.Written();
     setWindowTitle(
         tr("ADR7-250 (recording: %1 to %2)")
-            .arg(runs == 1 ? tr("1 run") : tr("%1 runs").arg(runs), TitlePath(Recording.Path())));
+            .arg(runs == 1 ? tr("1 run") : tr("%1 runs").arg(runs), TitlePath(Recorder.Path())));
 }
 
 void Vantrel::OpenTrend()
 {
-    if (!Trends) {
-        Trends = new TrendWindow(Trend, this);
-        Trends->setAttribute(Qt::WA_DeleteOnClose);
+    if (!TrendShown) {
+        TrendShown = new TrendWindow(Trend, this);
+        TrendShown->setAttribute(Qt::WA_DeleteOnClose);
     }
-    Trends->show();
-    Trends->raise();
-    Trends->activateWindow();
+    TrendShown->show();
+    TrendShown->raise();
+    TrendShown->activateWindow();
 }
 
 void Vantrel::EnableAuto()

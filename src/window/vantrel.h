@@ -1,5 +1,9 @@
 #pragma once
 
+// The window face's main header. Its library is the only one that links Qt
+// Widgets; it uses the records, the messages, the run and the serial layer
+// below it, and never the command line, which the build refuses.
+//
 // Vantrel is the program's one window. It holds all program state: the
 // controls (under their designer names), the sample buffer and the readout
 // values. It routes each control event to a plain procedure that does the
@@ -8,12 +12,12 @@
 //   load             -> OpenStartupPort   (link/portselection)
 //   Check1 / Check2  -> SelectPort        (link/portselection)
 //   Command1, Timer1 -> RunMeasurement    (measure/measurement), shown by
-//                       RunOnScreen (app/runonscreen)
+//                       RunOnScreen (window/runonscreen)
 //   Command2         -> enables Timer1    (here)
 //   Copy (Ctrl+C, the table's menu) -> the last complete run on the clipboard
 //   Record (Ctrl+R, the same menu)  -> each complete run appended to a file
-//                                      (app/recorder)
-//   Trend (Ctrl+T, the same menu)   -> the trend window (app/trendwindow)
+//                                      (records/recorder)
+//   Trend (Ctrl+T, the same menu)   -> the trend window (window/trendwindow)
 //   unload           -> ClosePort         (link/portselection)
 //
 // Everything runs on the event thread. A run is synchronous and never yields
@@ -23,16 +27,16 @@
 // a MessageBoxFunction, the run reads time from a MonotonicClock and a run's
 // end from a WallClock, so that tests can stand in for each.
 
-#include "app/messagebox.h"
-#include "app/readoutlabel.h"
-#include "app/recorder.h"
-#include "app/records.h"
-#include "app/trendwindow.h"
 #include "link/portselection.h"
 #include "link/seriallibrary.h"
 #include "measure/measurement.h"
 #include "measure/monotonicclock.h"
 #include "measure/trend.h"
+#include "records/recorder.h"
+#include "records/records.h"
+#include "window/messagebox.h"
+#include "window/readoutlabel.h"
+#include "window/trendwindow.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -81,9 +85,9 @@ public:
     // Every complete run since the program started, for the trend.
     RunTrend Trend;
     // Where complete runs are recorded, while they are.
-    Recorder Recording;
+    RunRecorder Recorder;
     // The trend window while it is open.
-    QPointer<TrendWindow> Trends;
+    QPointer<TrendWindow> TrendShown;
 
     // Measurement state; see measure/measurement.h.
     SampleBuffer Samples{};
@@ -100,7 +104,7 @@ private:
     void ToggleRecording();
     void RecordingRefused(const QString &path, const QString &reason);
     void RecordingFailed(const QString &path, const QString &reason, int runs);
-    void ShowRecording();
+    void UpdateTitleAndMenu();
     void OpenTrend();
     void EnableAuto();
     void Tick();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/messagebox.h"
+#include "window/messagebox.h"
 
 #include <QStringList>
 

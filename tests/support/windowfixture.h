@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/vantrel.h"
+#include "window/vantrel.h"
 #include "link/qtseriallibrary.h"
 #include "simdevice_client.h"
 #include "support/fakeseriallibrary.h"

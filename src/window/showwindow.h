@@ -1,0 +1,19 @@
+#pragma once
+
+// The program's window face: the application with its window system, the
+// window over a serial library, until the window closes.
+
+#include <functional>
+
+class SerialLibrary;
+
+// Runs `quit` on the event thread when the system asks the program to end
+// (a logout, a service manager): the window is handed this rather than
+// knowing how the platform asks.
+using QuitSignalHook = std::function<void(std::function<void()> quit)>;
+
+// Starts the window system, shows the window over `library` and runs until
+// it closes, or until `closeOnQuitSignals` says to end; returns the exit
+// status (1 when the window system could not start).
+int ShowWindow(int &argc, char *argv[], SerialLibrary &library,
+               const QuitSignalHook &closeOnQuitSignals);
