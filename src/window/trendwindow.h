@@ -49,7 +49,8 @@ public:
     TrendPlot *const Plot;
 
 private:
-    // Shows the view as it now stands: the latest run's values and the plot.
+    // Takes the view's times anew, for its runs and the span chosen, and
+    // shows it: the latest run's values and the plot.
     void UpdateView();
     // Writes out the latest run's values and the number of runs.
     void ShowLatest();

@@ -104,6 +104,8 @@ private:
     void ToggleRecording();
     void RecordingRefused(const QString &path, const QString &reason);
     void RecordingFailed(const QString &path, const QString &reason, int runs);
+    // The title and the menu entry say whether, how much and where runs are
+    // recorded.
     void UpdateTitleAndMenu();
     void OpenTrend();
     void EnableAuto();
