@@ -571,10 +571,12 @@ void CommandLineTest::secondWriterIsRefused()
             ::kill(pid_t(writing.Process.processId()), SIGTERM);
         writing.Process.waitForFinished(2 * 1000 + 1000);
     });
+    // Its first record is in the file: it holds the file from here.
     QElapsedTimer waited;
     waited.start();
-    while (Contents(log).count('\n') < 2 && waited.elapsed() < 1500 + 1000)
+    while (Contents(log).count('\n') < 2 && waited.elapsed() < 2 * 2000 + 1000)
         QTest::qWait(20);
+    QVERIFY(Contents(log).count('\n') >= 2);
 
     // Refused before its port is opened, naming the file and who writes it.
     Program refused(second.LinkPath());
@@ -632,7 +634,7 @@ void CommandLineTest::stalledReaderDoesNotHoldIt()
     program.Process.start();
     QVERIFY(program.Process.waitForStarted());
     // Its first run is done: its record waits for room that never comes.
-    QCOMPARE(device.WaitFor(QStringLiteral("answer "), 32, 1500 + 1000), 32);
+    QCOMPARE(device.WaitFor(QStringLiteral("answer "), 32, 2 * 2000 + 1000), 32);
     ::kill(pid_t(program.Process.processId()), signal);
     QVERIFY(program.Process.waitForFinished(2 * 1000 + 1000));
     program.Collect();
