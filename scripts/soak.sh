@@ -47,7 +47,10 @@ load_pid=""
 cleanup()
 {
     [ -n "$load_pid" ] && kill "$load_pid" 2>/dev/null && wait "$load_pid" 2>/dev/null
-    rm -rf "$scratch" "$clone"
+    rm -rf "$scratch"
+    # Only the fresh mode's own clone: a short soak beside a fresh one must
+    # not take the tree from under it.
+    if [ "$fresh" -gt 0 ]; then rm -rf "$clone"; fi
 }
 clone="$root/build/fresh-clone"
 trap cleanup EXIT
