@@ -4,10 +4,11 @@
 # and Ctrl+R again to stop. The file holds a header and one record for each
 # run completed while recording, each the readings that the device sent; a
 # program ended while recording leaves every completed run in the file; one
-# killed with SIGKILL leaves whole records only.
-#   record_check.sh VANTREL SIMDEVICE
+# killed with SIGKILL leaves whole records only; a disk whose every sync
+# takes a second keeps up with Auto.
+#   record_check.sh VANTREL SIMDEVICE SLOWSYNC
 set -euo pipefail
-program="$1"; simdevice="$2"
+program="$1"; simdevice="$2"; slowsync="$3"
 source "$(dirname "$0")/../scripts/lib.sh"
 begin_check record_check
 
@@ -19,9 +20,10 @@ export LC_ALL=C HOME="$scratch/home"
 mkdir -p "$HOME"
 answers() { grep -c '^answer ' "$scratch/device.log" || true; }
 
+# start_program [NAME=VALUE]...: the program, with those in its environment.
 start_program() {
     base="$(answers)"
-    VANTREL_COM4="$scratch/com4" "$program" &
+    env VANTREL_COM4="$scratch/com4" "$@" "$program" &
     app=$!
     pids+=("$app")
     window="$(window_named '^ADR7-250$')"
@@ -105,6 +107,21 @@ completed=$(( ($(answers) - base) / 32 ))
     || fail "the program ended after $completed runs; the file's last record is run $last"
 [ -z "$(lock_files_of "$app")" ] || fail "the program left its lock file"
 
+# A disk whose every sync takes a second, Auto for 10 s, then SIGTERM: the
+# runs that wait for the disk go in groups, and the file holds every one.
+start_program LD_PRELOAD="$slowsync" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
+record_to "$scratch/slow.csv"
+click_auto
+sleep 10
+end_program "$app" || fail "SIGTERM on a slow disk ended the program with status $?"
+read -r _ last <<<"$(check_records "$scratch/slow.csv")"
+completed=$(( ($(answers) - base) / 32 ))
+[ "$last" -eq "$completed" ] \
+    || fail "on a slow disk the program ended after $completed runs; the file's last is run $last"
+slow="$(records "$scratch/slow.csv")"
+[ "$slow" -ge 2 ] || fail "10 s of Auto on a slow disk recorded $slow runs"
+[ -z "$(lock_files_of "$app")" ] || fail "the program left its lock file"
+
 # SIGKILL while recording: whole records only.
 start_program
 record_to "$scratch/killed.csv"
@@ -118,4 +135,4 @@ for lock in $(lock_files_of "$app"); do rm -f "$lock"; done
     || fail "killed.csv ends in the middle of a record"
 awk -F, 'NF != 31 { exit 1 }' "$scratch/killed.csv" || fail "killed.csv holds a broken record"
 check_records "$scratch/killed.csv" >/dev/null
-echo "record_check: recorded $at_stop runs in 5 s of Auto, each as the device sent it; whole records after SIGTERM and SIGKILL"
+echo "record_check: recorded $at_stop runs in 5 s of Auto, each as the device sent it; $slow runs in 10 s on a disk syncing once a second; whole records after SIGTERM and SIGKILL"

@@ -179,6 +179,7 @@ private slots:
     void failingOutputEndsIt();
     void appendingKeepsOneHeader();
     void fileTakesWholeRecordsOnly();
+    void secondWriterIsRefused_data();
     void secondWriterIsRefused();
     void stalledReaderDoesNotHoldIt_data();
     void stalledReaderDoesNotHoldIt();
@@ -188,6 +189,7 @@ private slots:
     void optionsAreStrict();
     void heldDeviceNamesItsHolder();
     void ownerOnlyDeviceGetsNoGroupAdvice();
+    void deviceTooLongToLockIsNotBusy();
 };
 
 void CommandLineTest::recordsShowWhatTheDeviceSent_data()
@@ -517,22 +519,24 @@ void CommandLineTest::fileTakesWholeRecordsOnly()
     QCOMPARE(lines[1], QByteArray("half a line"));
     QCOMPARE(lines[2].count(','), CsvFields - 1);
 
-    // A disk that fills mid-record (a file size limit, as a full disk
-    // refuses the rest of a write): status 6, and the file ends with the
-    // last whole record.
+    // A disk that fills mid-record (a file size limit, as ulimit -f or
+    // systemd's LimitFSIZE set it, whose signal would end the program in
+    // the middle of a record): status 6, and the file ends with the last
+    // whole record.
     const QString log = folder.filePath(QStringLiteral("readings.csv"));
     Program filling(device.LinkPath());
     filling.Process.setStandardOutputFile(log, QIODevice::Append);
     filling.Process.setChildProcessModifier([] {
-        struct sigaction ignore
+        struct sigaction usual
         {
         };
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, nullptr);
+        usual.sa_handler = SIG_DFL;
+        ::sigaction(SIGXFSZ, &usual, nullptr);
         const rlimit limit{900, 900};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
     QVERIFY(filling.Run({"--measure", "--runs", "0"}, 10 * 1500 + 1000));
+    QCOMPARE(filling.Process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(filling.Process.exitCode(), 6);
     int records = 0;
     QString wrong;
@@ -555,14 +559,35 @@ void CommandLineTest::fileTakesWholeRecordsOnly()
     QCOMPARE(now, records + 2);
 }
 
+void CommandLineTest::secondWriterIsRefused_data()
+{
+    QTest::addColumn<bool>("shared");
+    // Each program opens the file itself (two services, each with >>).
+    QTest::newRow("opened by each") << false;
+    // One open file handed to both, as a shell hands its own with
+    // { vantrel ... & vantrel ... & } >> readings.csv, and holds it after.
+    QTest::newRow("one open file") << true;
+}
+
 void CommandLineTest::secondWriterIsRefused()
 {
+    QFETCH(bool, shared);
     SimDevice first, second;
     QVERIFY(first.IsUp() && second.IsUp());
     QTemporaryDir folder;
     const QString log = folder.filePath(QStringLiteral("readings.csv"));
+    const int opened = ::open(QFile::encodeName(log).constData(),
+                              O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(opened >= 0);
+    const auto closeOpened = qScopeGuard([opened] { ::close(opened); });
+    auto sendTo = [&](Program &program) {
+        if (shared)
+            program.Process.setChildProcessModifier([opened] { ::dup2(opened, STDOUT_FILENO); });
+        else
+            program.Process.setStandardOutputFile(log, QIODevice::Append);
+    };
     Program writing(first.LinkPath());
-    writing.Process.setStandardOutputFile(log, QIODevice::Append);
+    sendTo(writing);
     writing.Process.setArguments({"--measure", "--runs", "0"});
     writing.Process.start();
     QVERIFY(writing.Process.waitForStarted());
@@ -580,11 +605,11 @@ void CommandLineTest::secondWriterIsRefused()
 
     // Refused before its port is opened, naming the file and who writes it.
     Program refused(second.LinkPath());
-    refused.Process.setStandardOutputFile(log, QIODevice::Append);
+    sendTo(refused);
     QVERIFY(refused.Run({"--measure"}, 1500 + 1000));
     QCOMPARE(refused.Process.exitCode(), 6);
     QVERIFY2(refused.Err.contains(QStringLiteral("Standard output is \"%1\", and another program "
-                                                 "is writing to it (vantrel, process %2)")
+                                                 "is writing to it: pid %2 (vantrel)")
                                       .arg(log)
                                       .arg(writing.Process.processId())),
              qPrintable(refused.Err));
@@ -594,10 +619,20 @@ void CommandLineTest::secondWriterIsRefused()
     ::kill(pid_t(writing.Process.processId()), SIGTERM);
     QVERIFY(writing.Process.waitForFinished(2 * 1000 + 1000));
     QCOMPARE(writing.Process.exitCode(), 0);
-    int records = 0;
+    int before = 0;
     QString wrong;
-    QVERIFY2(WholeCsvLines(Contents(log), records, wrong), qPrintable(wrong));
-    QVERIFY(records >= 1);
+    QVERIFY2(WholeCsvLines(Contents(log), before, wrong), qPrintable(wrong));
+    QVERIFY(before >= 1);
+
+    // The lock ended with its program, though the file is still open here:
+    // a writer from elsewhere is let in.
+    Program next(second.LinkPath());
+    next.Process.setStandardOutputFile(log, QIODevice::Append);
+    QVERIFY(next.Run({"--measure", "--runs", "1"}, 1500 + 1000));
+    QCOMPARE(next.Process.exitCode(), 0);
+    int after = 0;
+    QVERIFY2(WholeCsvLines(Contents(log), after, wrong), qPrintable(wrong));
+    QCOMPARE(after, before + 1);
 }
 
 void CommandLineTest::stalledReaderDoesNotHoldIt_data()
@@ -723,46 +758,63 @@ void CommandLineTest::optionsAreStrict_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("device"); // COM4's and COM3's; none there when empty
     // With no display, the window would end with status 1: 2 shows that the
     // options were refused before any window.
-    QTest::newRow("a misspelt option") << QStringList{"--mesure"} << "Unknown option 'mesure'";
-    QTest::newRow("an argument") << QStringList{"COM4"} << "unexpected argument \"COM4\"";
+    QTest::newRow("a misspelt option")
+        << QStringList{"--mesure"} << "Unknown option 'mesure'" << QString();
+    QTest::newRow("an argument") << QStringList{"COM4"} << "unexpected argument \"COM4\""
+                                 << QString();
     QTest::newRow("--format with --list-ports")
-        << QStringList{"--list-ports", "--format", "xml"} << "go with --measure";
-    QTest::newRow("--runs alone") << QStringList{"--runs", "2"} << "go with --measure";
+        << QStringList{"--list-ports", "--format", "xml"} << "go with --measure" << QString();
+    QTest::newRow("--runs alone") << QStringList{"--runs", "2"} << "go with --measure" << QString();
     QTest::newRow("a window's option with --measure")
-        << QStringList{"--measure", "-platform", "offscreen"} << "-platform is for the window";
+        << QStringList{"--measure", "-platform", "offscreen"} << "-platform is for the window"
+        << QString();
     QTest::newRow("a number that is not")
-        << QStringList{"--measure", "--runs", "many"} << "--runs takes a number";
+        << QStringList{"--measure", "--runs", "many"} << "--runs takes a number" << QString();
     // Tags: only on influx lines, and only what line protocol can carry.
-    QTest::newRow("--tag with csv")
-        << QStringList{"--measure", "--tag", "bench=A"} << "--tag goes with --format influx";
+    QTest::newRow("--tag with csv") << QStringList{"--measure", "--tag", "bench=A"}
+                                    << "--tag goes with --format influx" << QString();
     QTest::newRow("--tag without a value")
-        << QStringList{"--measure", "--format", "influx", "--tag", "bench"} << "KEY=VALUE";
+        << QStringList{"--measure", "--format", "influx", "--tag", "bench"} << "KEY=VALUE"
+        << QString();
     QTest::newRow("--tag ending in a backslash")
         << QStringList{"--measure", "--format", "influx", "--tag", "bench=A\\"}
-        << "cannot end in a backslash";
+        << "cannot end in a backslash" << QString();
     QTest::newRow("--tag the program sets")
         << QStringList{"--measure", "--format", "influx", "--tag", "host=lab"}
-        << "sets the tag host itself";
+        << "sets the tag host itself" << QString();
     QTest::newRow("--tag twice") << QStringList{"--measure", "--format", "influx", "--tag",
                                                 "a=1",       "--tag",    "a=2"}
-                                 << "the tag a is given twice";
+                                 << "the tag a is given twice" << QString();
     QStringList longTags{"--measure", "--format", "influx"};
     for (int k = 0; k < 30; ++k)
         longTags << "--tag" << QStringLiteral("t%1=%2").arg(k).arg(QString(250, QLatin1Char('v')));
-    QTest::newRow("tags longer than a line") << longTags << "a line is at most 4096";
+    QTest::newRow("tags longer than a line") << longTags << "a line is at most 4096" << QString();
+    // Tags that leave room for a device name of a few hundred bytes, and a
+    // device whose name line protocol escapes to twice its length.
+    QStringList roomyTags{"--measure", "--format", "influx"};
+    for (int k = 0; k < 13; ++k)
+        roomyTags << "--tag" << QStringLiteral("t%1=%2").arg(k).arg(QString(250, QLatin1Char('v')));
+    QString commas = QStringLiteral("/tmp/");
+    while (commas.size() < 243)
+        commas += QStringLiteral(", ");
+    QTest::newRow("a device name escaped past a line")
+        << roomyTags << "a line is at most 4096" << commas;
     QTest::newRow("--tag with a line end")
-        << QStringList{"--measure", "--format", "influx", "--tag", "a=1\n2"}
-        << "control characters";
+        << QStringList{"--measure", "--format", "influx", "--tag", "a=1\n2"} << "control characters"
+        << QString();
 }
 
 void CommandLineTest::optionsAreStrict()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, says);
+    QFETCH(QString, device);
     QTemporaryDir elsewhere;
-    Program program(elsewhere.filePath(QStringLiteral("no-such-device")));
+    Program program(device.isEmpty() ? elsewhere.filePath(QStringLiteral("no-such-device"))
+                                     : device);
     QVERIFY(program.Run(arguments, 5000));
     QCOMPARE(program.Process.exitCode(), 2);
     QCOMPARE(program.Out, QString());
@@ -832,6 +884,24 @@ void CommandLineTest::ownerOnlyDeviceGetsNoGroupAdvice()
                  qPrintable(program.Err));
         QVERIFY2(!program.Err.contains(QLatin1String("adduser")), qPrintable(program.Err));
     }
+}
+
+void CommandLineTest::deviceTooLongToLockIsNotBusy()
+{
+    SimDevice device;
+    QVERIFY(device.IsUp());
+    // The port's lock file is named after the path, which is longer than a
+    // file name may be.
+    QTemporaryDir folder;
+    const QString link = folder.filePath(QString(250, QLatin1Char('d')));
+    QVERIFY(QFile::link(device.LinkPath(), link));
+    Program program(link);
+    QVERIFY(program.Run({"--measure", "--port", "COM4"}, 5000));
+    QCOMPARE(program.Process.exitCode(), 3);
+    QVERIFY2(program.Err.contains(QLatin1String("too long for the lock file"))
+                 && !program.Err.contains(QLatin1String("another program")),
+             qPrintable(program.Err));
+    QCOMPARE(device.WaitFor(QStringLiteral("request "), 1, 0), 0);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -2,8 +2,9 @@
 // when the file starts empty, a line end where it lacks one, one writer at a
 // time, only regular files), and recording from the real window through its
 // menu and the file dialog, on a fake device.
-#include "records/recordsink.h"
 #include "measure/volts.h"
+#include "records/recorder.h"
+#include "records/recordsink.h"
 #include "support/windowfixture.h"
 
 #include <QApplication>
@@ -15,10 +16,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,16 +35,71 @@ QByteArray Contents(const QString &path)
 }
 
 // Lets writes to files fail past `bytes` ("File too large"), as a full disk
-// fails them, until the guard goes.
+// fails them, until the guard goes. The sink, once open, keeps the limit's
+// signal from ending the program.
 auto LimitFileSize(rlim_t bytes)
 {
     rlimit before{};
     ::getrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit = before;
     limit.rlim_cur = bytes;
     ::setrlimit(RLIMIT_FSIZE, &limit);
     return qScopeGuard([before] { ::setrlimit(RLIMIT_FSIZE, &before); });
+}
+
+// A disk whose syncs wait until the test lets them go, as a slow disk (an SD
+// card, a network share) holds a sync for a second or more.
+struct HeldDisk
+{
+    // On the disk's thread, before each sync.
+    void Sync()
+    {
+        Entered.release();
+        Go.acquire();
+        ++Syncs;
+    }
+    // A sync has begun and waits.
+    bool Holding() { return Entered.tryAcquire(1, 10000); }
+
+    QSemaphore Entered, Go;
+    std::atomic<int> Syncs = 0;
+};
+
+// The run numbered `k`, ending k half-seconds after nine.
+CompletedRun RunNumbered(int k)
+{
+    CompletedRun run;
+    run.end = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::OffsetFromUTC, 3600).addMSecs(500 * k);
+    run.port = QStringLiteral("COM4");
+    run.device = QStringLiteral("/dev/ttyS3");
+    run.readings.fill(std::int16_t(k % 256));
+    return run;
+}
+
+// The end times of the records in the csv file at `path`, in file order;
+// empty when any line is not a whole record.
+QList<QDateTime> RecordEnds(const QString &path)
+{
+    QList<QDateTime> ends;
+    const QByteArray text = Contents(path);
+    if (!text.endsWith('\n'))
+        return {};
+    const QList<QByteArray> lines = text.chopped(1).split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].split(',');
+        if (fields.size() != 31)
+            return {};
+        ends << QDateTime::fromString(QString::fromLatin1(fields[0]), Qt::ISODateWithMs);
+    }
+    return ends;
+}
+
+QList<QDateTime> EndsOfRuns(int from, int to)
+{
+    QList<QDateTime> ends;
+    for (int k = from; k <= to; ++k)
+        ends << RunNumbered(k).end;
+    return ends;
 }
 
 // Answers the file dialog that `action` opens with `path`.
@@ -73,6 +131,9 @@ private slots:
     void windowRecordsEveryCompleteRun();
     void failedWriteStopsRecordingNotMeasuring();
     void titleKeepsTheFileName();
+    void slowDiskTakesWhatWaitsInOneGroup();
+    void stuckDiskLosesOnlyWhatWaits();
+    void windowShowsADiskThatIsBehind();
 };
 
 void RecordingTest::fileTakesWholeRecordsOnly()
@@ -111,11 +172,11 @@ void RecordingTest::fileTakesWholeRecordsOnly()
     // the program that does.
     RecordSink second("header\n");
     QVERIFY(!second.Open(path, reason));
-    QVERIFY2(reason.startsWith(QStringLiteral("another program is writing to it"))
-                 && (reason.contains(
-                         QStringLiteral("process %1)").arg(QCoreApplication::applicationPid()))
-                     || !QFile::exists(QStringLiteral("/proc/locks"))),
-             qPrintable(reason));
+    QVERIFY2(
+        reason.startsWith(QStringLiteral("another program is writing to it"))
+            && (reason.contains(QStringLiteral("pid %1 (").arg(QCoreApplication::applicationPid()))
+                || !QFile::exists(QStringLiteral("/proc/locks"))),
+        qPrintable(reason));
     file.Close();
     QVERIFY(second.Open(path, reason));
 
@@ -271,6 +332,95 @@ void RecordingTest::titleKeepsTheFileName()
                      QStringLiteral("/bbbbbbbbbbbbbbbbbbbb/bench-A1/runs-2026-03-01.csv)")),
              qPrintable(title));
     QVERIFY(title.size() < 100);
+}
+
+void RecordingTest::slowDiskTakesWhatWaitsInOneGroup()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("runs.csv"));
+    HeldDisk disk;
+    RunRecorder recorder(nullptr, [&disk] { disk.Sync(); });
+    recorder.Start(path);
+    recorder.Record(RunNumbered(1));
+    QVERIFY(disk.Holding());
+    // While the first run's sync takes its time, runs wait, up to the
+    // bound; past it they are dropped and counted.
+    constexpr int Past = 5;
+    for (int k = 2; k <= RunRecorder::BacklogLimit + Past; ++k)
+        recorder.Record(RunNumbered(k));
+    QCOMPARE(recorder.Waiting(), RunRecorder::BacklogLimit);
+    QCOMPARE(recorder.Dropped(), Past);
+    // The first sync ends, and every run that waited goes in one more.
+    disk.Go.release(2);
+    QCOMPARE(recorder.Finish(10000), 0);
+    QCOMPARE(disk.Syncs.load(), 2);
+    QCOMPARE(recorder.Written(), RunRecorder::BacklogLimit);
+    QCOMPARE(RecordEnds(path), EndsOfRuns(1, RunRecorder::BacklogLimit));
+}
+
+void RecordingTest::stuckDiskLosesOnlyWhatWaits()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("runs.csv"));
+    HeldDisk disk;
+    RunRecorder recorder(nullptr, [&disk] { disk.Sync(); });
+    recorder.Start(path);
+    for (int k = 1; k <= 3; ++k) {
+        recorder.Record(RunNumbered(k));
+        QVERIFY(disk.Holding());
+        disk.Go.release();
+        QTRY_COMPARE(recorder.Written(), k);
+    }
+    // A disk that stops answering at the end: what waits is counted lost.
+    recorder.Record(RunNumbered(4));
+    QVERIFY(disk.Holding());
+    recorder.Record(RunNumbered(5));
+    QCOMPARE(recorder.Finish(100), 2);
+    QCOMPARE(recorder.Written(), 3);
+    // Back again: its thread ends with both written.
+    disk.Go.release(2);
+    QCOMPARE(recorder.Finish(10000), 0);
+    QCOMPARE(RecordEnds(path), EndsOfRuns(1, 5));
+}
+
+void RecordingTest::windowShowsADiskThatIsBehind()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("runs.csv"));
+    FakeStation station;
+    HeldDisk disk;
+    station.SlowDisk = [&disk] { disk.Sync(); };
+    Vantrel &window = station.Window;
+    auto run = [&] {
+        for (int slot = 0; slot < 32; ++slot)
+            station.Library.Readings.push_back(std::int16_t(slot));
+        QTest::mouseClick(window.Command1, Qt::LeftButton);
+    };
+    ChooseInDialog(window.RecordRuns, path);
+    run();
+    QVERIFY(disk.Holding());
+    run();
+    run();
+    QCOMPARE(
+        window.windowTitle(),
+        QStringLiteral("ADR7-250 (recording: 0 runs to %1; 3 waiting for the disk)").arg(path));
+    disk.Go.release(2);
+    QTRY_COMPARE(window.Recorder.Written(), 3);
+    QCOMPARE(window.windowTitle(), QStringLiteral("ADR7-250 (recording: 3 runs to %1)").arg(path));
+
+    // Closed while the disk holds two runs and never answers in time: the
+    // user is told which runs the file lacks.
+    run();
+    QVERIFY(disk.Holding());
+    run();
+    window.close();
+    QCOMPARE(station.Messages.Prompts, QStringList{QStringLiteral("Runs not recorded")});
+    QVERIFY2(station.Messages.Details.value(0).startsWith(
+                 QStringLiteral("The last 2 runs could not be written to \"%1\"").arg(path)),
+             qPrintable(station.Messages.Details.value(0)));
+    disk.Go.release(2);
+    QCOMPARE(window.Recorder.Finish(10000), 0);
+    QCOMPARE(RecordEnds(path).size(), 5);
 }
 
 QTEST_MAIN(RecordingTest)

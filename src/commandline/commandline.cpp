@@ -48,6 +48,26 @@ Examples:
   vantrel --measure --runs 0 --format influx --tag bench=A1   (for Telegraf)
   vantrel --list-ports)";
 
+// Why influx lines of a run on the port or ports that `options` may open
+// would be longer than a collector takes in one piece, or empty when they
+// would not: the device's path, the host and the tags as they are written.
+QString InfluxLineProblem(const HeadlessOptions &options)
+{
+    const QList<RecordTag> tags = LineTags(options);
+    const PortsConfig config = ReadPortsFiles();
+    for (const QString &port : options.port.isEmpty() ? ProgramPorts : QStringList{options.port}) {
+        const QString device = DeviceForPort(port, config);
+        if (const qsizetype longest = LongestInfluxLine(tags, device); longest > InfluxLineLimit)
+            return QStringLiteral("with the host, these tags and %1's device %2, a line could be "
+                                  "%3 bytes long; a line is at most %4, so give fewer or shorter "
+                                  "tags, or point %1 at a shorter name for the device")
+                .arg(port, Quoted(device))
+                .arg(longest)
+                .arg(InfluxLineLimit);
+    }
+    return {};
+}
+
 } // namespace
 
 CommandLine ReadCommandLine(const QStringList &arguments)
@@ -172,12 +192,9 @@ CommandLine ReadCommandLine(const QStringList &arguments)
         command.measure.tags << next;
     }
     // A line must reach its collector in one piece.
-    const QList<RecordTag> onEveryLine = LineTags(command.measure);
-    if (!command.measure.tags.isEmpty() && LongestInfluxLine(onEveryLine) > InfluxLineLimit)
-        return usage(QStringLiteral("--tag: with these tags a line could be %1 bytes long; a "
-                                    "line is at most %2, so give fewer or shorter tags")
-                         .arg(LongestInfluxLine(onEveryLine))
-                         .arg(InfluxLineLimit));
+    if (command.measure.format == RecordFormat::Influx)
+        if (const QString problem = InfluxLineProblem(command.measure); !problem.isEmpty())
+            return usage(problem);
     command.mode = CommandLine::Mode::Measure;
     return command;
 }

@@ -1,11 +1,11 @@
 #include "commandline/headless.h"
 
-#include "messages/messages.h"
 #include "commandline/output.h"
 #include "commandline/quitsignals.h"
-#include "records/recordsink.h"
 #include "link/portselection.h"
 #include "link/seriallibrary.h"
+#include "messages/messages.h"
+#include "records/recordsink.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -45,6 +45,7 @@ QList<RecordTag> LineTags(const HeadlessOptions &options)
 int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options, std::FILE *out,
                          std::FILE *err)
 {
+    const QList<RecordTag> tags = LineTags(options);
     bool quit = false;
     bool readerGone = false;
     QEventLoop pause;
@@ -58,8 +59,7 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
         readerGone = true;
         pause.quit();
     });
-    const QList<RecordTag> tags = LineTags(options);
-    const QByteArray header = RecordHeader(options.format).toLocal8Bit();
+    const QByteArray header = RecordHeader(options.format).toUtf8();
     // Records to a file go through the sink that the window's recording
     // uses: whole records only, and one writer at a time, which is settled
     // before the port is taken.
@@ -94,10 +94,6 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
     float average = 0;
     NoDisplay display;
     int status = AllRunsComplete;
-    // The header only where nothing was written before: always on a pipe or
-    // a terminal, and on a file only when it holds nothing (a log appended
-    // to keeps its one header).
-    bool headerWritten = false;
     int written = 0;
     QDeadlineTimer nextStart(0);
     while (options.runs == 0 || written < options.runs) {
@@ -124,13 +120,15 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
             = FormatRecord(CompletedRunOf({library, display, samples, total, average},
                                           QDateTime::currentDateTime()),
                            options.format, tags)
-                  .toLocal8Bit();
+                  .toUtf8();
         QString reason;
         OutputResult result = OutputResult::Written;
         if (file.IsOpen())
             result = file.Append(record, reason) ? OutputResult::Written : OutputResult::Failed;
         else
-            result = WriteOut(out, headerWritten ? record : header + record, reason);
+            // A pipe or a terminal holds nothing before the first record.
+            result = WriteOut(
+                out, (written == 0 ? RecordLead(header, 0, -1) : QByteArray()) + record, reason);
         if (result == OutputResult::Stopped)
             break; // as a quit signal during the run: this run is dropped
         if (result == OutputResult::ReaderGone) {
@@ -146,7 +144,6 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
             status = OutputFailed;
             break;
         }
-        headerWritten = true;
         ++written;
     }
     library.CLOSECOM();

@@ -2,12 +2,12 @@
 #include "commandline/output.h"
 
 #include "commandline/quitsignals.h"
+#include "link/system.h"
 
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +26,7 @@ OutputResult WriteOut(std::FILE *to, const QByteArray &bytes, QString &reason)
         if (::poll(watch, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
-            reason = QString::fromLocal8Bit(std::strerror(errno));
+            reason = SystemErrorText(errno);
             return OutputResult::Failed;
         }
         if (watch[1].revents & POLLIN)
@@ -39,7 +39,7 @@ OutputResult WriteOut(std::FILE *to, const QByteArray &bytes, QString &reason)
             if (errno == EINTR || errno == EAGAIN)
                 continue;
             const int error = errno;
-            reason = QString::fromLocal8Bit(std::strerror(error));
+            reason = SystemErrorText(error);
             return error == EPIPE ? OutputResult::ReaderGone : OutputResult::Failed;
         }
         done += written;

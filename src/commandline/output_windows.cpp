@@ -1,8 +1,9 @@
 // Windows side of the command line's output (see output.h).
 #include "commandline/output.h"
 
+#include "link/system.h"
+
 #include <cerrno>
-#include <cstring>
 #include <io.h>
 #include <sys/stat.h>
 
@@ -16,7 +17,7 @@ OutputResult WriteOut(std::FILE *to, const QByteArray &bytes, QString &reason)
         return OutputResult::Written;
     const int error = errno;
     std::clearerr(to);
-    reason = QString::fromLocal8Bit(std::strerror(error));
+    reason = SystemErrorText(error);
     return error == EPIPE ? OutputResult::ReaderGone : OutputResult::Failed;
 }
 

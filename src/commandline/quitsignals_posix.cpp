@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,8 +15,12 @@ int WakeUp[2] = {-1, -1}; // the handler writes to [0], the event loop reads [1]
 
 extern "C" void OnQuitSignal(int)
 {
+    // The interrupted code may be about to read errno. The socket does not
+    // block: with its buffer full of earlier signals, this one is not needed.
+    const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(WakeUp[0], &byte, 1);
+    errno = saved;
 }
 
 } // namespace
@@ -27,7 +32,7 @@ qintptr QuitSignalHandle()
 
 void CloseOnQuitSignals(std::function<void()> quit)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, WakeUp) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, WakeUp) != 0)
         return;
     auto *notifier
         = new QSocketNotifier(WakeUp[1], QSocketNotifier::Read, QCoreApplication::instance());

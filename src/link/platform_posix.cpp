@@ -1,11 +1,14 @@
 // POSIX side of the serial layer (see platform.h).
 #include "link/platform.h"
 
+#include "link/system.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -95,7 +98,7 @@ QString HolderOf(const QString &device)
         }
     }
     // A lock left by a program that died names nobody.
-    if (pid > 0 && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
+    if (pid > 0 && ProcessDescription(pid).isEmpty())
         pid = 0;
     if (pid <= 0) {
         const QDir proc(QStringLiteral("/proc"));
@@ -111,17 +114,22 @@ QString HolderOf(const QString &device)
                 break;
         }
     }
-    if (pid <= 0)
+    return pid > 0 ? ProcessDescription(pid) : QString();
+}
+
+} // namespace
+
+QString ProcessDescription(qint64 pid)
+{
+    if (pid <= 0 || !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
         return {};
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
     const QString name = comm.open(QIODevice::ReadOnly)
-        ? QString::fromLocal8Bit(comm.readAll().trimmed())
+        ? QString::fromLocal8Bit(comm.read(64).trimmed())
         : QString();
     return name.isEmpty() ? QStringLiteral("pid %1").arg(pid)
                           : QStringLiteral("pid %1 (%2)").arg(pid).arg(name);
 }
-
-} // namespace
 
 QString SettingNotTaken(QSerialPort &port, const LineSettings &wanted)
 {
@@ -231,6 +239,16 @@ OpenProblem ExplainOpenFailure(const QString &named, QSerialPort::SerialPortErro
     };
     if (::stat(path.constData(), &target) != 0)
         return {LinkProblem::DanglingLink, QFileInfo(device).symLinkTarget()};
+    // Qt marks a port in use with a lock file named after the device's path:
+    // a path too long for a file name cannot be locked, and Qt reports that
+    // as it reports a port in use.
+    if (const qsizetype name = QFile::encodeName(LockFileName(device)).size(); name > NAME_MAX)
+        return {LinkProblem::Other,
+                QStringLiteral("its path is too long for the lock file that marks a port in use "
+                               "(%1 bytes, at most %2); point the port at a shorter path, "
+                               "such as a short symbolic link")
+                    .arg(name)
+                    .arg(NAME_MAX)};
     const QString holder = HolderOf(device);
     if (!holder.isEmpty())
         return {LinkProblem::Busy, holder};
@@ -278,7 +296,7 @@ SettingsFile ReadSettingsFile(const QString &path, qint64 limit)
     const QByteArray name = QFile::encodeName(path);
     auto failed = [&file](SettingsFile::State state, int error) {
         file.state = state;
-        file.reason = QString::fromLocal8Bit(std::strerror(error));
+        file.reason = SystemErrorText(error);
         return file;
     };
     // Looked at before it is opened: opening a device may have effects of

@@ -1,12 +1,36 @@
 // Windows side of the serial layer (see platform.h).
 #include "link/platform.h"
 
+#include "link/system.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <windows.h>
 
 #include <cmath>
+
+QString ProcessDescription(qint64 pid)
+{
+    if (pid <= 0)
+        return {};
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        return {};
+    DWORD status = 0;
+    wchar_t image[MAX_PATH];
+    DWORD size = MAX_PATH;
+    const bool running = ::GetExitCodeProcess(process, &status) && status == STILL_ACTIVE;
+    const bool named = ::QueryFullProcessImageNameW(process, 0, image, &size);
+    ::CloseHandle(process);
+    if (!running)
+        return {};
+    const QString name = named
+        ? QFileInfo(QString::fromWCharArray(image, int(size))).completeBaseName()
+        : QString();
+    return name.isEmpty() ? QStringLiteral("pid %1").arg(pid)
+                          : QStringLiteral("pid %1 (%2)").arg(pid).arg(name);
+}
 
 QString SettingNotTaken(QSerialPort &port, const LineSettings &wanted)
 {

@@ -101,7 +101,7 @@ QString RecordTagProblem(const RecordTag &tag)
     return {};
 }
 
-qsizetype LongestInfluxLine(const QList<RecordTag> &tags)
+qsizetype LongestInfluxLine(const QList<RecordTag> &tags, const QString &device)
 {
     // Readings are bytes: full scale is the longest in volts, as are the
     // spread's at full scale; the time has all the digits its nanoseconds
@@ -109,11 +109,18 @@ qsizetype LongestInfluxLine(const QList<RecordTag> &tags)
     CompletedRun longest;
     longest.end = QDateTime::fromMSecsSinceEpoch(9'000'000'000'000);
     longest.port = QStringLiteral("COM4");
-    longest.device = QString(LongestDeviceName, QLatin1Char('x'));
+    longest.device = device;
     longest.readings.fill(255);
     longest.average = 255;
     longest.spread = {255, 255, 255};
     return FormatRecord(longest, RecordFormat::Influx, tags).toUtf8().size();
+}
+
+QByteArray RecordLead(const QByteArray &header, qint64 size, int lastByte)
+{
+    if (size == 0)
+        return header;
+    return lastByte >= 0 && lastByte != '\n' ? QByteArrayLiteral("\n") : QByteArray();
 }
 
 QString RecordHeader(RecordFormat format)

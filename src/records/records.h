@@ -38,14 +38,20 @@ QString RecordTagProblem(const RecordTag &tag);
 // run, and a pipe takes up to this much in one piece.
 inline constexpr int InfluxLineLimit = 4096;
 
-// The longest influx line that `tags` (the host and the user's) can make:
-// with 24 readings, mean and spread at their longest, and a device name of
-// up to LongestDeviceName bytes.
-inline constexpr int LongestDeviceName = 256;
-qsizetype LongestInfluxLine(const QList<RecordTag> &tags);
+// The longest influx line that a run on `device` can make with `tags` (the
+// host and the user's): with 24 readings, mean and spread at their longest,
+// and every name escaped as line protocol escapes it.
+qsizetype LongestInfluxLine(const QList<RecordTag> &tags, const QString &device);
 
 // What goes before the first record: the header line of csv, else nothing.
 QString RecordHeader(RecordFormat format);
+
+// What goes before the first record written to an output that holds `size`
+// bytes (0 for a pipe or a terminal), the last of them `lastByte` (-1 when
+// it holds none or cannot be read): `header` when it holds nothing, a line
+// end when its last line has none, else nothing; so that an output has one
+// header and every record is a line of its own.
+QByteArray RecordLead(const QByteArray &header, qint64 size, int lastByte);
 
 // One run's record, with its line end. Influx lines carry `tags` (the host
 // and the user's) beside the port and the device.

@@ -1,20 +1,15 @@
 #include "records/recordsink.h"
 
+#include "link/system.h"
+#include "records/records.h"
+
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
-namespace {
-
-QString Because(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-} // namespace
-
-RecordSink::RecordSink(QByteArray header, bool syncEachRecord)
+RecordSink::RecordSink(QByteArray header, bool sync, std::function<void()> beforeSync)
     : Header(std::move(header))
-    , SyncEachRecord(syncEachRecord)
+    , Sync(sync)
+    , BeforeSync(std::move(beforeSync))
 {}
 
 RecordSink::~RecordSink()
@@ -41,46 +36,63 @@ void RecordSink::Close()
     if (IsOpen())
         CloseHandle();
     Handle = -1;
+    Lock = -1;
     ByName = false;
 }
 
-bool RecordSink::Append(const QByteArray &record, QString &reason)
+bool RecordSink::Append(const QList<QByteArray> &records, QString &reason, qsizetype *kept)
 {
+    if (kept)
+        *kept = 0;
     if (!IsOpen()) {
-        reason = Because(EBADF);
+        reason = SystemErrorText(EBADF);
         return false;
     }
     QByteArray bytes;
     if (!Started) {
         const qint64 size = SizeNow();
-        if (size == 0)
-            bytes = Header;
-        else if (const int last = size > 0 ? ByteAt(size - 1) : -1; last >= 0 && last != '\n')
-            bytes = QByteArrayLiteral("\n");
+        bytes = RecordLead(Header, size, size > 0 ? ByteAt(size - 1) : -1);
     }
-    bytes += record;
+    // Where each record ends in `bytes`; the lead goes with the first.
+    QList<qint64> ends;
+    ends.reserve(records.size());
+    for (const QByteArray &record : records) {
+        bytes += record;
+        ends << bytes.size();
+    }
     qint64 done = 0;
     while (done < bytes.size()) {
         int error = 0;
         const qint64 written = WriteSome(bytes.constData() + done, bytes.size() - done, error);
         if (written <= 0) {
-            reason = Because(written < 0 ? error : EIO);
-            // Whole records only: what went of this one is taken back, when
-            // it is still the end of the file. Should another program have
-            // appended since, cutting would take its records too.
+            reason = SystemErrorText(written < 0 ? error : EIO);
+            // Whole records only: what went of the next one is taken back,
+            // when it is still the end of the file. Should another program
+            // have appended since, cutting would take its records too.
+            const qsizetype whole
+                = std::upper_bound(ends.cbegin(), ends.cend(), done) - ends.cbegin();
+            const qint64 part = done - (whole > 0 ? ends[whole - 1] : 0);
             const qint64 end = WriteEnd();
-            if (done > 0 && !(end >= done && SizeNow() == end && CutTo(end - done)))
+            if (part > 0 && !(end >= part && SizeNow() == end && CutTo(end - part)))
                 reason += QStringLiteral("; part of a record stays at its end");
+            Started = Started || whole > 0;
+            if (kept)
+                *kept = whole;
             return false;
         }
         done += written;
     }
     Started = true;
-    if (SyncEachRecord)
+    if (kept)
+        *kept = records.size();
+    if (Sync) {
+        if (BeforeSync)
+            BeforeSync();
         if (const int error = SyncToDisk(); error != 0) {
-            reason = Because(error);
+            reason = SystemErrorText(error);
             return false;
         }
+    }
     // Writes to a file that was removed or moved still succeed, into nothing
     // anyone will find: that ends the writing as a failure would.
     if (!StillWhereOpened()) {

@@ -14,18 +14,26 @@
 // - one writer at a time: a sink on a file that another sink is writing (in
 //   another program or this one) is refused when it opens, with the program
 //   that writes it where the system can tell;
+// - a file-size limit (ulimit -f) is a failed write like a full disk, not
+//   the end of the program;
 // - only regular files: a FIFO, a device or a folder is refused without
 //   waiting on it.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 class RecordSink
 {
 public:
     // `header` goes before the first record of a file that holds nothing;
-    // with `syncEachRecord`, every record is on the disk when Append returns.
-    explicit RecordSink(QByteArray header = {}, bool syncEachRecord = false);
+    // with `sync`, what Append wrote is on the disk when it returns.
+    // `beforeSync`, where given, runs before each sync (tests slow the disk
+    // down with it).
+    explicit RecordSink(QByteArray header = {}, bool sync = false,
+                        std::function<void()> beforeSync = {});
     RecordSink(const RecordSink &) = delete;
     RecordSink &operator=(const RecordSink &) = delete;
     ~RecordSink();
@@ -37,11 +45,18 @@ public:
     // to a file), as Open takes a path; the handle itself stays open.
     bool Adopt(qintptr handle, QString &reason);
 
-    // Appends `record` (with the header, or a line end, first where the file
-    // needs one). False with the reason when the system refused any of it
-    // (then none of it stays), when it could not be synced, or when the file
-    // is no longer where it was opened (removed, moved).
-    bool Append(const QByteArray &record, QString &reason);
+    // Appends `records`, each a whole record with its line end, in one write
+    // and (syncing) one sync, with the header or a line end first where the
+    // file needs one. True when all of them went. False with the reason when
+    // the system refused some of it, when the sync failed, or when the file
+    // is no longer where it was opened (removed, moved); `kept` then counts
+    // the records that went whole (the first ones), and what went of the
+    // next one has been taken back.
+    bool Append(const QList<QByteArray> &records, QString &reason, qsizetype *kept = nullptr);
+    bool Append(const QByteArray &record, QString &reason)
+    {
+        return Append(QList<QByteArray>{record}, reason);
+    }
 
     bool IsOpen() const { return Handle >= 0; }
     // The file's name, for messages; empty when a handle's is not known.
@@ -70,8 +85,15 @@ private:
     void CloseHandle();
 
     QByteArray Header;
-    bool SyncEachRecord;
+    bool Sync;
+    std::function<void()> BeforeSync;
     qintptr Handle = -1;
+    // A handle of this sink's own on the same file, which holds the lock
+    // that keeps other writers out: the lock ends with this program, not
+    // with whoever else has the file open (a shell holding standard output),
+    // and two programs handed one open file still exclude each other. -1
+    // where Handle holds the lock itself.
+    qintptr Lock = -1;
     QString Path;
     bool ByName = false;  // opened by its path, rather than taken as a handle
     bool Started = false; // a record went out: the file needs nothing before the next

@@ -1,13 +1,13 @@
 // POSIX side of RecordSink (see recordsink.h).
 #include "records/recordsink.h"
 
-#include "messages/messages.h"
+#include "link/system.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,11 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 const QString NotARegularFile = QStringLiteral("it is not a regular file");
 
@@ -36,7 +31,7 @@ void SyncFolderOf(const QString &path)
 }
 
 // The program that holds the write lock on the file `info` describes, as
-// "vantrel, process 1234", where the system tells (Linux lists its locks in
+// "pid 1234 (vantrel)", where the system tells (Linux lists its locks in
 // /proc/locks); empty where it does not.
 QString LockHolder(const struct stat &info)
 {
@@ -52,21 +47,15 @@ QString LockHolder(const struct stat &info)
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 6 || fields[1] != "FLOCK" || fields[4] == "->" || fields[5] != file)
             continue;
-        const QByteArray pid = fields[4];
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid)));
-        const QString name = comm.open(QIODevice::ReadOnly)
-            ? Printable(QString::fromLocal8Bit(comm.read(64).trimmed()))
-            : QString();
-        return name.isEmpty()
-            ? QStringLiteral("process %1").arg(QString::fromLatin1(pid))
-            : QStringLiteral("%1, process %2").arg(name, QString::fromLatin1(pid));
+        return ProcessDescription(fields[4].toLongLong());
     }
     return {};
 }
 
-// Makes `fd` the only sink writing its file: false with the reason when
-// another holds it. The lock is the open file's, and goes with it; a file
-// system without such locks is written unlocked.
+// Takes the lock that makes `fd`'s sink the only one writing its file: false
+// with the reason when another holds it. The lock belongs to the open file
+// `fd` and goes with it; a file system without such locks is written
+// unlocked.
 bool OnlyWriter(int fd, QString &reason)
 {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
@@ -76,14 +65,34 @@ bool OnlyWriter(int fd, QString &reason)
     };
     const QString holder = ::fstat(fd, &info) == 0 ? LockHolder(info) : QString();
     reason = holder.isEmpty() ? QStringLiteral("another program is writing to it")
-                              : QStringLiteral("another program is writing to it (%1)").arg(holder);
+                              : QStringLiteral("another program is writing to it: %1").arg(holder);
     return false;
+}
+
+// A file-size limit (ulimit -f, systemd's LimitFSIZE) would end the program
+// with SIGXFSZ in the middle of a record; ignored, the write that passes it
+// fails with EFBIG, which the sink handles as it handles a full disk.
+void FailWritesPastTheSizeLimit()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// The same file opened anew, not blocking on anything that took its place:
+// for reading where it may be, else for appending.
+int OpenAgain(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+    return ::open(name.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 } // namespace
 
 bool RecordSink::OpenHandle(const QString &path, QString &reason)
 {
+    FailWritesPastTheSizeLimit();
     const QByteArray name = QFile::encodeName(path);
     struct stat info
     {
@@ -101,7 +110,7 @@ bool RecordSink::OpenHandle(const QString &path, QString &reason)
     if (fd < 0 && errno == EACCES)
         fd = ::open(name.constData(), O_WRONLY | flags, 0666);
     if (fd < 0) {
-        reason = SystemReason(errno);
+        reason = SystemErrorText(errno);
         return false;
     }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -124,6 +133,7 @@ bool RecordSink::OpenHandle(const QString &path, QString &reason)
 
 bool RecordSink::AdoptHandle(qintptr handle, QString &reason)
 {
+    FailWritesPastTheSizeLimit();
     struct stat info
     {
     };
@@ -135,16 +145,34 @@ bool RecordSink::AdoptHandle(qintptr handle, QString &reason)
     // caller's alone.
     const int fd = ::fcntl(int(handle), F_DUPFD_CLOEXEC, 3);
     if (fd < 0) {
-        reason = SystemReason(errno);
+        reason = SystemErrorText(errno);
         return false;
     }
     // Its name where the system tells, for messages only.
-    Path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
-    if (!OnlyWriter(fd, reason)) {
+    const QString self = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    Path = QFileInfo(self).symLinkTarget();
+    // The open file is shared with whoever handed it (the shell, and every
+    // program it started on it): the lock goes on an open of this sink's
+    // own, which only this program holds. Where the file cannot be opened
+    // again, the shared one carries it.
+    struct stat again
+    {
+    };
+    int lock = OpenAgain(self);
+    if (lock >= 0
+        && (::fstat(lock, &again) != 0 || again.st_dev != info.st_dev
+            || again.st_ino != info.st_ino)) {
+        ::close(lock);
+        lock = -1;
+    }
+    if (!OnlyWriter(lock >= 0 ? lock : fd, reason)) {
+        if (lock >= 0)
+            ::close(lock);
         ::close(fd);
         return false;
     }
     Handle = fd;
+    Lock = lock;
     return true;
 }
 
@@ -173,17 +201,13 @@ qint64 RecordSink::WriteEnd() const
 
 int RecordSink::ByteAt(qint64 offset) const
 {
+    // Standard output sent with >> is open for writing only: the lock's own
+    // open may read where it does not.
     unsigned char byte = 0;
-    if (::pread(int(Handle), &byte, 1, off_t(offset)) == 1)
-        return byte;
-    // Open for writing only (standard output sent with >>): read it anew.
-    const int reader = ::open(QStringLiteral("/proc/self/fd/%1").arg(Handle).toLatin1().constData(),
-                              O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (reader < 0)
-        return -1;
-    const bool read = ::pread(reader, &byte, 1, off_t(offset)) == 1;
-    ::close(reader);
-    return read ? byte : -1;
+    for (const qintptr fd : {Handle, Lock})
+        if (fd >= 0 && ::pread(int(fd), &byte, 1, off_t(offset)) == 1)
+            return byte;
+    return -1;
 }
 
 bool RecordSink::CutTo(qint64 size)
@@ -210,5 +234,7 @@ bool RecordSink::StillWhereOpened() const
 
 void RecordSink::CloseHandle()
 {
+    if (Lock >= 0)
+        ::close(int(Lock));
     ::close(int(Handle));
 }

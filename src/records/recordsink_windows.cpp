@@ -1,11 +1,14 @@
 // Windows side of RecordSink (see recordsink.h).
 #include "records/recordsink.h"
 
+#include "link/system.h"
+
 #include <QFileInfo>
+
+#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -13,9 +16,31 @@
 
 namespace {
 
-QString SystemReason(int error)
+// Takes the lock that makes the sink writing through `fd` the only one
+// writing its file, on a handle of its own (see recordsink.h): that handle,
+// or none with the reason when another sink holds the lock. Windows' byte
+// locks keep every other handle from the bytes they cover, so the lock is
+// on a byte far past anything a file holds.
+HANDLE OnlyWriter(int fd, QString &reason)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    const auto shared = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    HANDLE own = ::ReOpenFile(shared, GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (own == INVALID_HANDLE_VALUE)
+        own = nullptr; // the shared handle carries the lock
+    OVERLAPPED past{};
+    past.Offset = 0xFFFFFFFE;
+    past.OffsetHigh = 0x7FFFFFFF;
+    if (::LockFileEx(own ? own : shared, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                     0, &past))
+        return own ? own : INVALID_HANDLE_VALUE;
+    const DWORD error = ::GetLastError();
+    if (own)
+        ::CloseHandle(own);
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
+        return INVALID_HANDLE_VALUE; // a file system without locks: unlocked
+    reason = QStringLiteral("another program is writing to it");
+    return nullptr;
 }
 
 } // namespace
@@ -29,18 +54,20 @@ bool RecordSink::OpenHandle(const QString &path, QString &reason)
     }
     int fd = -1;
     const std::wstring name = path.toStdWString();
-    // Shared for reading only: a second writer, in this program or another,
-    // is refused by the system when it opens the file.
     const int error
         = ::_wsopen_s(&fd, name.c_str(), _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
-                      _SH_DENYWR, _S_IREAD | _S_IWRITE);
+                      _SH_DENYNO, _S_IREAD | _S_IWRITE);
     if (error != 0) {
-        reason = error == EACCES && info.exists()
-            ? QStringLiteral("another program is writing to it, or it may not be written")
-            : SystemReason(error);
+        reason = SystemErrorText(error);
+        return false;
+    }
+    const HANDLE lock = OnlyWriter(fd, reason);
+    if (!lock) {
+        ::_close(fd);
         return false;
     }
     Handle = fd;
+    Lock = lock == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<qintptr>(lock);
     Path = path;
     ByName = true;
     return true;
@@ -57,10 +84,19 @@ bool RecordSink::AdoptHandle(qintptr handle, QString &reason)
     }
     const int fd = ::_dup(int(handle));
     if (fd < 0) {
-        reason = SystemReason(errno);
+        reason = SystemErrorText(errno);
+        return false;
+    }
+    // Standard output starts in text mode, which would write each line end
+    // as two bytes and leave the sink's count of what it wrote wrong.
+    ::_setmode(fd, _O_BINARY);
+    const HANDLE lock = OnlyWriter(fd, reason);
+    if (!lock) {
+        ::_close(fd);
         return false;
     }
     Handle = fd;
+    Lock = lock == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<qintptr>(lock);
     Path.clear();
     return true;
 }
@@ -85,12 +121,12 @@ qint64 RecordSink::WriteEnd() const
 int RecordSink::ByteAt(qint64 offset) const
 {
     // Appends go to the end whatever the position, so reading may move it.
-    unsigned char byte = 0;
+    unsigned char value = 0;
     if (::_lseeki64(int(Handle), offset, SEEK_SET) != offset)
         return -1;
-    const bool read = ::_read(int(Handle), &byte, 1) == 1;
+    const bool read = ::_read(int(Handle), &value, 1) == 1;
     ::_lseeki64(int(Handle), 0, SEEK_END);
-    return read ? byte : -1;
+    return read ? value : -1;
 }
 
 bool RecordSink::CutTo(qint64 size)
@@ -111,5 +147,7 @@ bool RecordSink::StillWhereOpened() const
 
 void RecordSink::CloseHandle()
 {
+    if (Lock >= 0)
+        ::CloseHandle(reinterpret_cast<HANDLE>(Lock));
     ::_close(int(Handle));
 }

@@ -1,12 +1,17 @@
 #pragma once
 
-// The recording's side on the disk's thread (see recorder.h): every call
-// runs there, queued by the Recorder in the order it makes them. Answers go
-// back as signals, which end with the Recorder should it go first.
+// The recording's side on the disk's thread (see recorder.h). Runs wait in a
+// queue that any thread may add to; Open, Drain and Close run on the disk's
+// thread, queued by the Recorder in the order it makes them. Answers go back
+// as signals, which end with the Recorder should it go first.
 
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class RecordSink;
@@ -16,23 +21,40 @@ class RecordWriter : public QObject
     Q_OBJECT
 
 public:
-    RecordWriter();
+    explicit RecordWriter(std::function<void()> beforeSync);
     ~RecordWriter() override;
 
-    // Opens `path` for the recording numbered `recording`: Refused when it
-    // cannot be.
+    // Any thread: queues `record` for the recording numbered `recording`.
+    // True when a Drain must be queued to write it (none is queued yet that
+    // has not begun).
+    bool Enqueue(quint64 recording, QByteArray record);
+
+    // The disk's thread: opens `path` for the recording numbered
+    // `recording`; Refused when it cannot be.
     void Open(quint64 recording, const QString &path);
-    // Appends `record` when `recording` is the open one: Written, or Failed
-    // and the file closed.
-    void Append(quint64 recording, const QByteArray &record);
+    // Writes every record queued, one write and one sync for each
+    // recording's records, and answers Settled for each.
+    void Drain();
     void Close(quint64 recording);
 
 signals:
-    void Written(quint64 recording);
-    void Failed(quint64 recording, const QString &reason);
+    // Of the records of `recording` taken from the queue, `written` are on
+    // disk and `notWritten` are not; `failure` says why, when writing failed
+    // (the file is then closed).
+    void Settled(quint64 recording, int written, int notWritten, const QString &failure);
     void Refused(quint64 recording, const QString &reason);
 
 private:
+    struct Waiting
+    {
+        quint64 recording;
+        QByteArray record;
+    };
+    QMutex Lock; // guards Queue and DrainQueued
+    QList<Waiting> Queue;
+    bool DrainQueued = false;
+
+    std::function<void()> BeforeSync;
     std::unique_ptr<RecordSink> Sink;
     quint64 OpenRecording = 0; // the recording whose file is open
 };

@@ -111,7 +111,7 @@ QString TitlePath(const QString &path)
 } // namespace
 
 Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, MonotonicClock clock,
-                 WallClock wallClock, QWidget *parent)
+                 WallClock wallClock, std::function<void()> beforeSync, QWidget *parent)
     : QWidget(parent)
     , Library(library)
     , Picture1(Place(new PlotSurface(this), "Picture1", FromTwips(120, 240, 2055, 4455), 0))
@@ -127,6 +127,7 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
     , CopyReadings(new QAction(tr("Copy readings"), this))
     , RecordRuns(new QAction(this))
     , ShowTrend(new QAction(tr("Show trend"), this))
+    , Recorder(nullptr, std::move(beforeSync))
     , MessageBox(std::move(messageBox))
     , Clock(std::move(clock))
     , Now(std::move(wallClock))
@@ -184,7 +185,7 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
     connect(CopyReadings, &QAction::triggered, this, &Vantrel::CopyLastRun);
     connect(RecordRuns, &QAction::triggered, this, &Vantrel::ToggleRecording);
     connect(ShowTrend, &QAction::triggered, this, &Vantrel::OpenTrend);
-    connect(&Recorder, &RunRecorder::RunWritten, this, &Vantrel::UpdateTitleAndMenu);
+    connect(&Recorder, &RunRecorder::Progress, this, &Vantrel::UpdateTitleAndMenu);
     connect(&Recorder, &RunRecorder::Failed, this, &Vantrel::RecordingFailed);
     connect(&Recorder, &RunRecorder::Refused, this, &Vantrel::RecordingRefused);
     connect(Command2, &QPushButton::clicked, this, &Vantrel::EnableAuto);
@@ -240,10 +241,18 @@ void Vantrel::closeEvent(QCloseEvent *event)
     Timer1->stop();
     Unloaded = true;
     ClosePort(Ports());
-    // The runs handed to the recording are still written, each whole.
-    Recorder.Stop();
     if (TrendShown)
         TrendShown->close();
+    // The runs handed to the recording are still written, each whole, as
+    // long as the disk takes them in time; the user hears of any it did not.
+    const QString recording = Recorder.Path();
+    if (const int lost = Recorder.Finish(); lost > 0)
+        ShowMessage(tr("Runs not recorded"),
+                    tr("%1 could not be written to %2: the disk did not take them within %3 s "
+                       "of the end. The file holds the runs before them, each whole.")
+                        .arg(lost == 1 ? tr("The last run") : tr("The last %1 runs").arg(lost),
+                             Quoted(QDir::toNativeSeparators(recording)))
+                        .arg(RunRecorder::FinishMilliseconds / 1000));
     event->accept();
 }
 
@@ -341,10 +350,15 @@ void Vantrel::UpdateTitleAndMenu()
         return;
     }
     RecordRuns->setText(tr("Stop recording"));
-    const int runs = Recorder.Written();
-    setWindowTitle(
-        tr("ADR7-250 (recording: %1 to %2)")
-            .arg(runs == 1 ? tr("1 run") : tr("%1 runs").arg(runs), TitlePath(Recorder.Path())));
+    auto runs = [this](int count) { return count == 1 ? tr("1 run") : tr("%1 runs").arg(count); };
+    // A run or so waits while the disk syncs; more is a disk that is behind.
+    QString behind;
+    if (Recorder.Waiting() > 1)
+        behind = tr("; %1 waiting for the disk").arg(Recorder.Waiting());
+    if (Recorder.Dropped() > 0)
+        behind += tr("; %1 dropped, the disk too slow").arg(Recorder.Dropped());
+    setWindowTitle(tr("ADR7-250 (recording: %1 to %2%3)")
+                       .arg(runs(Recorder.Written()), TitlePath(Recorder.Path()), behind));
 }
 
 void Vantrel::OpenTrend()

@@ -25,7 +25,8 @@
 // it are handled after it, and two runs never overlap. Device traffic goes
 // through the SerialLibrary given to the constructor, message boxes through
 // a MessageBoxFunction, the run reads time from a MonotonicClock and a run's
-// end from a WallClock, so that tests can stand in for each.
+// end from a WallClock, and a recording's disk may be slowed down, so that
+// tests can stand in for each.
 
 #include "link/portselection.h"
 #include "link/seriallibrary.h"
@@ -56,9 +57,11 @@ class Vantrel : public QWidget
     Q_OBJECT
 
 public:
+    // `beforeSync` runs before each sync of a recording, on its thread
+    // (tests make the disk slow with it).
     explicit Vantrel(SerialLibrary &library, MessageBoxFunction messageBox = ShowModalMessage,
                      MonotonicClock clock = SteadyClock(), WallClock wallClock = SystemClock(),
-                     QWidget *parent = nullptr);
+                     std::function<void()> beforeSync = {}, QWidget *parent = nullptr);
 
     // The window's load: opens the start-up port. Call before show().
     void Load();

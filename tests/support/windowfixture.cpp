@@ -6,8 +6,10 @@
 #include <QPushButton>
 #include <QTest>
 
-WindowFixture::WindowFixture(SerialLibrary &library, MonotonicClock clock, WallClock wallClock)
-    : Window(library, Messages.Function(), std::move(clock), std::move(wallClock))
+WindowFixture::WindowFixture(SerialLibrary &library, MonotonicClock clock, WallClock wallClock,
+                             std::function<void()> beforeSync)
+    : Window(library, Messages.Function(), std::move(clock), std::move(wallClock),
+             std::move(beforeSync))
 {}
 
 bool WindowFixture::Open()

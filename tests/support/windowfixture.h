@@ -1,11 +1,11 @@
 #pragma once
 
-#include "window/vantrel.h"
 #include "link/qtseriallibrary.h"
 #include "simdevice_client.h"
 #include "support/fakeseriallibrary.h"
 #include "support/messagelog.h"
 #include "support/recordinglibrary.h"
+#include "window/vantrel.h"
 
 #include <QStringList>
 
@@ -14,7 +14,8 @@ class WindowFixture
 {
 public:
     explicit WindowFixture(SerialLibrary &library, MonotonicClock clock = SteadyClock(),
-                           WallClock wallClock = SystemClock());
+                           WallClock wallClock = SystemClock(),
+                           std::function<void()> beforeSync = {});
 
     // Loads the window (opening its port) and puts it on screen; false when
     // it never got there.
@@ -30,14 +31,20 @@ public:
 
 // The window over the fake library, on its clock: loaded, on screen, with
 // the load's library calls cleared. Its time of day is Wall, which moves
-// only when a test moves it.
+// only when a test moves it; a recording's disk calls SlowDisk, where set,
+// before each sync.
 struct FakeStation
 {
     FakeStation();
 
     FakeSerialLibrary Library;
     QDateTime Wall = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
-    WindowFixture Fixture{Library, Library.Clock(), [this] { return Wall; }};
+    std::function<void()> SlowDisk;
+    WindowFixture Fixture{Library, Library.Clock(), [this] { return Wall; },
+                          [this] {
+                              if (SlowDisk)
+                                  SlowDisk();
+                          }};
     Vantrel &Window = Fixture.Window;
     MessageLog &Messages = Fixture.Messages;
 };
