@@ -437,29 +437,49 @@ void CommandLineTest::withoutADisplay()
 
 void CommandLineTest::failingOutputEndsIt_data()
 {
-    QTest::addColumn<bool>("full"); // a full disk; else a reader that goes away
+    QTest::addColumn<QStringList>("arguments");
+    // "full": a full disk; "goes": a reader that takes a part of the first
+    // record, then goes; "gone": a pipe whose reader has gone before.
+    QTest::addColumn<QString>("output");
     QTest::addColumn<int>("status");
-    QTest::newRow("full disk") << true << 6;
-    QTest::newRow("reader goes away") << false << 7;
+    const QStringList measure{"--measure", "--runs", "0"};
+    QTest::newRow("full disk") << measure << "full" << 6;
+    QTest::newRow("reader goes away") << measure << "goes" << 7;
+    // The commands that only answer: their answer is all they do.
+    for (const char *command : {"--help", "--version", "--list-ports"}) {
+        QTest::addRow("%s to a full disk", command) << QStringList{command} << "full" << 6;
+        QTest::addRow("%s to a closed pipe", command) << QStringList{command} << "gone" << 7;
+    }
 }
 
 void CommandLineTest::failingOutputEndsIt()
 {
-    QFETCH(bool, full);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
     QFETCH(int, status);
     SimDevice device;
     QVERIFY(device.IsUp());
     Program program(device.LinkPath());
-    // The reader takes the header and a part of the first record, then goes.
     QProcess head;
     head.setStandardOutputFile(QProcess::nullDevice());
-    if (full)
+    int gone[2] = {-1, -1};
+    QCOMPARE(::pipe2(gone, O_CLOEXEC), 0);
+    const auto closeGone = qScopeGuard([&] {
+        ::close(gone[0]);
+        ::close(gone[1]);
+    });
+    if (output == QLatin1String("full")) {
         program.Process.setStandardOutputFile(QStringLiteral("/dev/full"));
-    else
+    } else if (output == QLatin1String("goes")) {
         program.Process.setStandardOutputProcess(&head);
-    head.start(QStringLiteral("head"), {"-c", "300"});
-    QVERIFY(head.waitForStarted());
-    program.Process.setArguments({"--measure", "--runs", "0"});
+        head.start(QStringLiteral("head"), {"-c", "300"});
+        QVERIFY(head.waitForStarted());
+    } else {
+        ::close(std::exchange(gone[0], -1));
+        const int writeEnd = gone[1];
+        program.Process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    }
+    program.Process.setArguments(arguments);
     program.Process.start();
     QVERIFY(program.Process.waitForStarted());
     // It ends with the first record, or at the latest right after the next
@@ -468,7 +488,7 @@ void CommandLineTest::failingOutputEndsIt()
     program.Collect();
     QCOMPARE(program.Process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.Process.exitCode(), status);
-    if (full)
+    if (status == 6)
         QVERIFY2(program.Err.contains(QLatin1String("No space left on device")),
                  qPrintable(program.Err));
     else

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -198,6 +199,18 @@ void FaultTest::faults()
     {
         DeviceStation station(device);
         SimDevice &sim = station.Device;
+        // However the row ends, the other program ends too, and the lock
+        // file that it or a crash left goes; the window clears its own.
+        const auto cleanUp = qScopeGuard([&] {
+            if (other > 0) {
+                const pid_t held = std::exchange(other, 0);
+                ::kill(held, SIGKILL);
+                ::waitpid(held, nullptr, 0);
+            }
+            RemoveStaleLockFiles(sim.LinkPath());
+            qunsetenv("VANTREL_COM4");
+            qunsetenv("VANTREL_COM3");
+        });
         QVERIFY(sim.IsUp());
         if (setup == QLatin1String("missing")) {
             qputenv("VANTREL_COM4",
@@ -315,18 +328,16 @@ void FaultTest::faults()
         station.Window.close();
 
         if (other > 0) {
-            ::kill(other, SIGKILL);
-            ::waitpid(other, nullptr, 0);
+            const pid_t held = std::exchange(other, 0);
+            ::kill(held, SIGKILL);
+            ::waitpid(held, nullptr, 0);
             // The other program died holding its lock; it is ours to clear.
-            for (const QString &lock : LockFilesFor(sim.LinkPath()))
-                QFile::remove(lock);
+            RemoveStaleLockFiles(sim.LinkPath());
         }
         // Nothing of the port is left behind.
         QCOMPARE(LockFilesFor(sim.LinkPath()), QStringList{});
         QCOMPARE(OpenDescriptors(sim.PtyPath()), 0);
     }
-    qunsetenv("VANTREL_COM4");
-    qunsetenv("VANTREL_COM3");
 }
 
 QTEST_MAIN(FaultTest)

@@ -1,6 +1,9 @@
-// InfluxDB line protocol as the records write it: escaping of tag keys and
-// values, their order, the fields and the time; and which --tag a line can
-// carry. (The lines are read back by a real InfluxDB in influx_check.sh.)
+// The records as they are written: csv's fields in the header's order, the
+// text format's table laid out as the window's; InfluxDB line protocol's
+// escaping of tag keys and values, their order, the fields and the time; and
+// which --tag a line can carry. (The lines are read back by a real InfluxDB
+// in influx_check.sh.)
+#include "measure/volts.h"
 #include "records/records.h"
 
 #include <QTest>
@@ -39,12 +42,50 @@ class RecordsTest : public QObject
     Q_OBJECT
 
 private slots:
+    void csvFieldsFollowTheHeader();
+    void textLaysTheTableOutByColumns();
     void influxTagsAreEscapedAndSorted_data();
     void influxTagsAreEscapedAndSorted();
     void influxFieldsAndTime();
     void tagsALineCanCarry_data();
     void tagsALineCanCarry();
 };
+
+void RecordsTest::csvFieldsFollowTheHeader()
+{
+    const CompletedRun run = Run(QStringLiteral("/dev/ttyS3"));
+    const QStringList header = RecordHeader(RecordFormat::Csv).trimmed().split(QLatin1Char(','));
+    const QString record = FormatRecord(run, RecordFormat::Csv);
+    QVERIFY(record.endsWith(QLatin1Char('\n')));
+    const QStringList fields = record.trimmed().split(QLatin1Char(','));
+    QCOMPARE(fields.size(), header.size());
+    QCOMPARE(header.mid(0, 4), (QStringList{"time", "port", "device", "reading1_V"}));
+    QCOMPARE(header.mid(26), (QStringList{"reading24_V", "mean_V", "min_V", "max_V", "sd_V"}));
+    QCOMPARE(QDateTime::fromString(fields[0], Qt::ISODateWithMs), run.end);
+    QCOMPARE(fields.mid(1, 2), (QStringList{"COM4", "/dev/ttyS3"}));
+    QCOMPARE(fields[3], QStringLiteral("1.993"));  // 100 * 5.083 / 255
+    QCOMPARE(fields[26], QStringLiteral("2.452")); // 123
+    QCOMPARE(fields.mid(27), (QStringList{"2.223", "1.993", "2.452", "0.141"}));
+}
+
+void RecordsTest::textLaysTheTableOutByColumns()
+{
+    const CompletedRun run = Run(QStringLiteral("/dev/ttyS3"));
+    const QStringList lines = FormatRecord(run, RecordFormat::Text).split(QLatin1Char('\n'));
+    // The time, the port and its device; six rows of four; the mean; a blank
+    // line between runs.
+    QCOMPARE(lines.size(), 1 + 6 + 1 + 2);
+    QVERIFY2(lines[0].endsWith(QStringLiteral("  COM4  /dev/ttyS3")), qPrintable(lines[0]));
+    // Filled top to bottom, then left to right, as the window's table.
+    for (int row = 0; row < 6; ++row) {
+        QStringList expected;
+        for (int column = 0; column < 4; ++column)
+            expected << ToVolts(std::int16_t(100 + column * 6 + row)) << QStringLiteral("V");
+        QCOMPARE(lines[1 + row].split(QLatin1Char(' '), Qt::SkipEmptyParts), expected);
+    }
+    QCOMPARE(lines[7], QStringLiteral("Mean %1 V").arg(FormatVolts(MeanVolts(run.average))));
+    QCOMPARE(lines.mid(8), (QStringList{QString(), QString()}));
+}
 
 void RecordsTest::influxTagsAreEscapedAndSorted_data()
 {

@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +23,42 @@ std::int16_t Exchange(SerialLibrary &library, double waitMs = 200)
     library.DELAY(waitMs);
     return library.READBYTE();
 }
+
+// What the serial layer traces while it lives ("answers are 4 bytes long",
+// "learning the answers' length again: ..."), a line each.
+class LinkTrace
+{
+public:
+    LinkTrace()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("vantrel.link.debug=true"));
+        Lines().clear();
+        Before = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &context, const QString &message) {
+                if (qstrcmp(context.category, "vantrel.link") == 0)
+                    Lines() << message;
+            });
+    }
+    ~LinkTrace()
+    {
+        qInstallMessageHandler(Before);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    static QStringList &Lines()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    // The lines that begin with `start`.
+    QStringList Starting(const QString &start) const
+    {
+        return Lines().filter(
+            QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(start)));
+    }
+
+private:
+    QtMessageHandler Before = nullptr;
+};
 
 qint64 MillisecondsOf(const std::function<void()> &work)
 {
@@ -114,26 +152,47 @@ void SerialLayerTest::silenceGivesMinusOneAfterTheWait()
 void SerialLayerTest::strayBytesAreDiscarded_data()
 {
     QTest::addColumn<QStringList>("fault");
-    QTest::newRow("extra bytes after each answer") << QStringList{"--extra", "3"};
-    QTest::newRow("stale bytes between exchanges") << QStringList{"--stale", "2"};
+    QTest::addColumn<int>("exchanges");
+    // Whether every answer is taken whole at its learned length, so that its
+    // length is learned once: the extra bytes come with the answer, and are
+    // framed as part of it; stale ones come after, and are not.
+    QTest::addColumn<bool>("framed");
+    QTest::newRow("extra bytes after each answer") << QStringList{"--extra", "3"} << 100 << true;
+    QTest::newRow("stale bytes between exchanges") << QStringList{"--stale", "2"} << 100 << false;
+    // Later than the first exchange's wait, which learns the answers' length
+    // and so cannot tell a stray byte from an answer: the drain before the
+    // next request is what keeps it from being read as the next reading.
+    QTest::newRow("a stale byte after the first exchange's wait")
+        << QStringList{"--stale", "1", "--stale-after", "230"} << 3 << false;
 }
 
 void SerialLayerTest::strayBytesAreDiscarded()
 {
     QFETCH(QStringList, fault);
+    QFETCH(int, exchanges);
+    QFETCH(bool, framed);
+    const LinkTrace trace;
     SimDevice device(fault + QStringList{"--pattern", "sequence:10,20,30,40,50"});
     QVERIFY(device.IsUp());
     device.MapPort();
     QtSerialLibrary library;
     QCOMPARE(library.OPENCOM("COM4:38400,N,8,1"), 1);
     QList<int> readings;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < exchanges; ++i) {
         readings << Exchange(library);
         if (fault.contains(QLatin1String("--stale"))) // on the line before the next request
             QCOMPARE(device.WaitFor(QStringLiteral("stale "), i + 1), i + 1);
     }
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < exchanges; ++i)
         QCOMPARE(readings[i], 10 * (i % 5 + 1));
+    // An answer framed short of its length would leave its reading right,
+    // but wait out every exchange's bound and learn the length each time.
+    if (framed) {
+        QCOMPARE(trace.Starting(QStringLiteral("answers are ")),
+                 QStringList{QStringLiteral("answers are 4 bytes long")});
+        QCOMPARE(trace.Starting(QStringLiteral("learning the answers' length again")),
+                 QStringList{});
+    }
 }
 
 void SerialLayerTest::refusedOrBadSettingsOpenNothing_data()

@@ -2,6 +2,7 @@
 
 #include "link/platform.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -17,4 +18,19 @@ inline QStringList LockFilesFor(const QString &path)
             found << file;
     }
     return found;
+}
+
+// Removes the lock files for `path` that a process no longer running left
+// (a lock file's first line is its owner's process number), so that a test
+// that fails before the program clears them leaves nothing behind.
+inline void RemoveStaleLockFiles(const QString &path)
+{
+    for (const QString &lock : LockFilesFor(path)) {
+        QFile file(lock);
+        const qint64 owner
+            = file.open(QIODevice::ReadOnly) ? file.readLine(32).trimmed().toLongLong() : 0;
+        file.close();
+        if (owner <= 0 || !QFileInfo::exists(QStringLiteral("/proc/%1").arg(owner)))
+            QFile::remove(lock);
+    }
 }
