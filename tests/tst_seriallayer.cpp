@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,7 +24,8 @@ std::int16_t Exchange(SerialLibrary &library, double waitMs = 200)
 }
 
 // What the serial layer traces while it lives ("answers are 4 bytes long",
-// "learning the answers' length again: ..."), a line each.
+// "learning the answers' length again: ..."), a line each; other messages go
+// where they went.
 class LinkTrace
 {
 public:
@@ -33,31 +33,40 @@ public:
     {
         QLoggingCategory::setFilterRules(QStringLiteral("vantrel.link.debug=true"));
         Lines().clear();
-        Before = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext &context, const QString &message) {
+        Before() = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
                 if (qstrcmp(context.category, "vantrel.link") == 0)
                     Lines() << message;
+                else if (Before())
+                    Before()(type, context, message);
             });
     }
     ~LinkTrace()
     {
-        qInstallMessageHandler(Before);
+        qInstallMessageHandler(Before());
         QLoggingCategory::setFilterRules(QString());
     }
+    // The lines that begin with `start`.
+    QStringList Starting(const QString &start) const
+    {
+        QStringList found;
+        for (const QString &line : Lines())
+            if (line.startsWith(start))
+                found << line;
+        return found;
+    }
+
+private:
     static QStringList &Lines()
     {
         static QStringList lines;
         return lines;
     }
-    // The lines that begin with `start`.
-    QStringList Starting(const QString &start) const
+    static QtMessageHandler &Before()
     {
-        return Lines().filter(
-            QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(start)));
+        static QtMessageHandler before = nullptr;
+        return before;
     }
-
-private:
-    QtMessageHandler Before = nullptr;
 };
 
 qint64 MillisecondsOf(const std::function<void()> &work)
