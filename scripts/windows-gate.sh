@@ -8,7 +8,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/lib.sh"
-install_packages g++-mingw-w64-x86-64-posix qt6-base-dev qt6-serialport-dev
+install_packages g++-mingw-w64-x86-64-posix qt6-base-dev qt6-serialport-dev qt6-svg-dev
 
 cxx=x86_64-w64-mingw32-g++-posix
 qt="$(dirname "$(dpkg-query -L qt6-base-dev | awk '/\/qt6\/QtCore$/ && !found { print; found = 1 }')")"
@@ -17,7 +17,7 @@ flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wshadow -Wconversion -
        -Werror -DUNICODE -D_UNICODE -DWIN32 -DQT_NO_DEBUG -DQT_CORE_LIB -DQT_GUI_LIB
        -DQT_WIDGETS_LIB -DQT_SERIALPORT_LIB "-DVANTREL_VERSION=\"$version\"" -I "$root/src"
        -isystem "$qt")
-for module in QtCore QtGui QtWidgets QtSerialPort; do flags+=(-isystem "$qt/$module"); done
+for module in QtCore QtGui QtWidgets QtSerialPort QtSvg; do flags+=(-isystem "$qt/$module"); done
 
 sources=()
 while IFS= read -r file; do sources+=("$file"); done < <(

@@ -7,8 +7,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -21,7 +25,8 @@ const char QtOptionsWithValue[] = "platform platformpluginpath platformtheme plu
 const char QtFlags[] = "reverse widgetcount nograb dograb sync cmap testability";
 
 const char Usage[] = "usage: vantrel [--measure [--runs N] [--port COM4|COM3] "
-                     "[--format csv|json|text|influx [--tag KEY=VALUE]...]] | --list-ports | "
+                     "[--format csv|json|text|influx [--tag KEY=VALUE]...]] | --plot FILE -o "
+                     "OUT.png|OUT.svg [--size WxH] [--from TIME] [--to TIME] | --list-ports | "
                      "--help | --version";
 
 const char Description[]
@@ -37,6 +42,12 @@ or SIGHUP: the run in progress is dropped); 2 usage error; 3 no port opened;
 reader of standard output closed it (a pipe). --list-ports, --help and
 --version: 0, or 6 or 7 when their output could not be written.
 
+With --plot it draws a recording (csv, json or influx, as --measure writes
+them) as the trend window does, with no display, to a PNG or SVG file:
+0 drawn (lines that are not records are named on standard error); 2 usage
+error; 6 the picture could not be written; 8 the file cannot be read or
+holds no runs (from --from to --to).
+
 Environment:
   VANTREL_COM4, VANTREL_COM3  the device that each port stands for, e.g.
                               /dev/ttyUSB0 (unset: COM4 is /dev/ttyS3)
@@ -46,6 +57,7 @@ Examples:
   vantrel --measure --runs 10 > readings.csv
   vantrel --measure --runs 0 --format json >> log.jsonl   (until Ctrl+C)
   vantrel --measure --runs 0 --format influx --tag bench=A1   (for Telegraf)
+  vantrel --plot log.csv -o today.png --from 2026-03-01T08:00 --size 1600x600
   vantrel --list-ports)";
 
 // Why influx lines of a run on the port or ports that `options` may open
@@ -66,6 +78,56 @@ QString InfluxLineProblem(const HeadlessOptions &options)
                 .arg(InfluxLineLimit);
     }
     return {};
+}
+
+// A time given to --from or --to: ISO 8601, local time unless it says.
+std::optional<qint64> GivenTime(const QString &text)
+{
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toMSecsSinceEpoch();
+}
+
+template <typename Usage>
+CommandLine PlotCommand(CommandLine &command, const QString &file, const QString &output,
+                        const QString &size, const QString &from, const QString &to, Usage usage)
+{
+    PlotOptions &plot = command.plot;
+    plot.file = file;
+    plot.output = output;
+    if (plot.output.isEmpty())
+        return usage(QStringLiteral("--plot needs -o OUT.png or -o OUT.svg"));
+    if (!plot.output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
+        && !plot.output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+        return usage(QStringLiteral("-o %1: the picture is a .png or an .svg file")
+                         .arg(Quoted(plot.output)));
+    if (!size.isEmpty()) {
+        const QStringList sides = size.toLower().split(QLatin1Char('x'));
+        bool wide = false, high = false;
+        const int width = sides.size() == 2 ? sides[0].toInt(&wide) : 0;
+        const int height = sides.size() == 2 ? sides[1].toInt(&high) : 0;
+        constexpr int Least = 100, Most = 16384;
+        if (!wide || !high || width < Least || height < Least || width > Most || height > Most)
+            return usage(QStringLiteral("--size %1: WIDTHxHEIGHT, each from %2 to %3 pixels")
+                             .arg(Quoted(size))
+                             .arg(Least)
+                             .arg(Most));
+        plot.size = QSize(width, height);
+    }
+    for (const auto &[text, time, name] :
+         {std::tuple{from, &plot.from, "--from"}, std::tuple{to, &plot.to, "--to"}}) {
+        if (text.isEmpty())
+            continue;
+        *time = GivenTime(text);
+        if (!*time)
+            return usage(QStringLiteral("%1 %2: a time is ISO 8601, such as 2026-03-01T08:00")
+                             .arg(QLatin1String(name), Quoted(text)));
+    }
+    if (plot.from && plot.to && *plot.to <= *plot.from)
+        return usage(QStringLiteral("--to is before --from"));
+    command.mode = CommandLine::Mode::Plot;
+    return command;
 }
 
 } // namespace
@@ -104,7 +166,27 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     const QCommandLineOption listPorts(QStringLiteral("list-ports"),
                                        QStringLiteral("Lists the serial ports present and where "
                                                       "COM4 and COM3 lead."));
-    parser.addOptions({help, version, measure, runs, port, format, tag, listPorts});
+    const QCommandLineOption plot(QStringLiteral("plot"),
+                                  QStringLiteral("Draws the recording FILE to the picture that -o "
+                                                 "names, with no window."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("With --plot: the picture, OUT.png or OUT.svg."),
+                                    QStringLiteral("OUT"));
+    const QCommandLineOption size(QStringLiteral("size"),
+                                  QStringLiteral("With --plot: the picture's width and height in "
+                                                 "pixels (1200x600)."),
+                                  QStringLiteral("WxH"));
+    const QCommandLineOption from(QStringLiteral("from"),
+                                  QStringLiteral("With --plot: the runs from TIME on (ISO 8601, "
+                                                 "local time unless it says, e.g. "
+                                                 "2026-03-01T08:00)."),
+                                  QStringLiteral("TIME"));
+    const QCommandLineOption to(QStringLiteral("to"),
+                                QStringLiteral("With --plot: the runs before TIME."),
+                                QStringLiteral("TIME"));
+    parser.addOptions(
+        {help, version, measure, runs, port, format, tag, plot, output, size, from, to, listPorts});
     QStringList qtOptions;
     auto addQtOptions = [&](const char *names, const QString &value) {
         for (const QString &name : QString::fromLatin1(names).split(QLatin1Char(' '))) {
@@ -140,6 +222,22 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     }
     const bool measuring = parser.isSet(measure);
     const bool listing = parser.isSet(listPorts);
+    const bool plotting = parser.isSet(plot);
+    const bool plotOptions
+        = parser.isSet(output) || parser.isSet(size) || parser.isSet(from) || parser.isSet(to);
+    if (plotOptions && !plotting)
+        return usage(QStringLiteral("-o, --size, --from and --to go with --plot"));
+    if (plotting) {
+        if (measuring || listing || parser.isSet(runs) || parser.isSet(port) || parser.isSet(format)
+            || parser.isSet(tag))
+            return usage(QStringLiteral("--plot goes with -o, --size, --from and --to alone"));
+        for (const QString &name : parser.optionNames())
+            if (qtOptions.contains(name))
+                return usage(QStringLiteral("-%1 is for the window; --plot uses no window system")
+                                 .arg(name));
+        return PlotCommand(command, parser.value(plot), parser.value(output), parser.value(size),
+                           parser.value(from), parser.value(to), usage);
+    }
     if (!measuring && !listing)
         return parser.isSet(runs) || parser.isSet(port) || parser.isSet(format) || parser.isSet(tag)
             ? usage(QStringLiteral("--runs, --port, --format and --tag go with --measure"))
@@ -243,6 +341,15 @@ QString PortListText()
 
 int AnswerCommand(const CommandLine &command, int argc, char *argv[], SerialLibrary &library)
 {
+    if (command.mode == CommandLine::Mode::Plot) {
+        // Drawing text takes the fonts of a GUI application, which needs no
+        // display to draw off the screen.
+        // Qt's own options were refused: the application gets none.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        int alone = 1;
+        QGuiApplication app(alone, argv);
+        return PlotRecording(command.plot, stderr);
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
@@ -273,6 +380,7 @@ int AnswerCommand(const CommandLine &command, int argc, char *argv[], SerialLibr
         case CommandLine::Mode::Measure:
             std::fputs(PortsFileWarnings().toLocal8Bit().constData(), stderr);
             return MeasureWithoutWindow(library, command.measure, stdout, stderr);
+        case CommandLine::Mode::Plot:
         case CommandLine::Mode::Window: break;
     }
     return UsageError; // the window is not the command line's to open

@@ -8,6 +8,7 @@
 // Qt Widgets: the build refuses both.
 
 #include "commandline/headless.h"
+#include "commandline/plotcommand.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,9 +17,10 @@ class SerialLibrary;
 
 struct CommandLine
 {
-    enum class Mode { Window, Measure, ListPorts, Help, Version, UsageError };
+    enum class Mode { Window, Measure, Plot, ListPorts, Help, Version, UsageError };
     Mode mode = Mode::Window;
     HeadlessOptions measure; // Measure's
+    PlotOptions plot;        // Plot's
     QString text;            // Help's text, or UsageError's reason
 };
 

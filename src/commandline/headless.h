@@ -33,6 +33,7 @@ enum HeadlessStatus {
     OutputFailed = 6, // a record could not be written (a full disk, an I/O error, a file
                       // another program writes)
     OutputClosed = 7, // the reader of standard output closed it (a pipe)
+    RecordingUnreadable = 8, // --plot: the file cannot be read, or holds no runs
 };
 
 // Opens the port as the window does at start-up (at 2 stop bits), performs

@@ -61,21 +61,3 @@ QString StableNameOf(const QString &device);
 // tries them (src/link/lockfolders.list, then the temporary folder). None on
 // Windows, which locks a port itself.
 QStringList LockFolders();
-
-// A small file of settings, read only when it is a regular file: a FIFO, a
-// device or a folder in its place is never opened for reading, so reading
-// never waits. At most `limit` bytes.
-struct SettingsFile
-{
-    enum class State {
-        Read,       // `bytes` holds the whole file
-        Absent,     // nothing there
-        NotRegular, // `reason` says what is there instead
-        TooLarge,   // larger than the limit; not read
-        Unreadable, // `reason` is the system's
-    };
-    State state = State::Absent;
-    QByteArray bytes;
-    QString reason;
-};
-SettingsFile ReadSettingsFile(const QString &path, qint64 limit);

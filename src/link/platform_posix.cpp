@@ -290,14 +290,20 @@ QStringList LockFolders()
     return folders;
 }
 
-SettingsFile ReadSettingsFile(const QString &path, qint64 limit)
+SettingsFile::State OpenRegularFile(const QString &path, QFile &file, QString &reason)
 {
-    SettingsFile file;
     const QByteArray name = QFile::encodeName(path);
-    auto failed = [&file](SettingsFile::State state, int error) {
-        file.state = state;
-        file.reason = SystemErrorText(error);
-        return file;
+    auto failed = [&reason](int error) {
+        reason = SystemErrorText(error);
+        return SettingsFile::State::Unreadable;
+    };
+    auto notRegular = [&reason](mode_t mode) {
+        reason = S_ISFIFO(mode)              ? QStringLiteral("a FIFO")
+            : S_ISDIR(mode)                  ? QStringLiteral("a folder")
+            : S_ISCHR(mode) || S_ISBLK(mode) ? QStringLiteral("a device")
+            : S_ISSOCK(mode)                 ? QStringLiteral("a socket")
+                                             : QStringLiteral("not a file");
+        return SettingsFile::State::NotRegular;
     };
     // Looked at before it is opened: opening a device may have effects of
     // its own (a serial port raises its control lines).
@@ -305,55 +311,23 @@ SettingsFile ReadSettingsFile(const QString &path, qint64 limit)
     {
     };
     if (::stat(name.constData(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? file
-                                                   : failed(SettingsFile::State::Unreadable, errno);
-    auto notRegular = [&file](mode_t mode) {
-        file.state = SettingsFile::State::NotRegular;
-        file.reason = S_ISFIFO(mode)         ? QStringLiteral("a FIFO")
-            : S_ISDIR(mode)                  ? QStringLiteral("a folder")
-            : S_ISCHR(mode) || S_ISBLK(mode) ? QStringLiteral("a device")
-            : S_ISSOCK(mode)                 ? QStringLiteral("a socket")
-                                             : QStringLiteral("not a file");
-        return file;
-    };
+        return errno == ENOENT || errno == ENOTDIR ? SettingsFile::State::Absent : failed(errno);
     if (!S_ISREG(info.st_mode))
         return notRegular(info.st_mode);
     // Whatever was put there since, opening does not wait and what is read
     // is what was looked at.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return failed(SettingsFile::State::Unreadable, errno);
-    struct Closer
-    {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &info) != 0)
-        return failed(SettingsFile::State::Unreadable, errno);
-    if (!S_ISREG(info.st_mode))
-        return notRegular(info.st_mode);
-    if (info.st_size > limit) {
-        file.state = SettingsFile::State::TooLarge;
-        return file;
+        return failed(errno);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = errno;
+        ::close(fd);
+        return S_ISREG(info.st_mode) ? failed(error) : notRegular(info.st_mode);
     }
-    QByteArray bytes(qsizetype(limit) + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t part = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
-        if (part < 0 && errno == EINTR)
-            continue;
-        if (part < 0)
-            return failed(SettingsFile::State::Unreadable, errno);
-        if (part == 0)
-            break;
-        got += part;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        reason = file.errorString();
+        return SettingsFile::State::Unreadable;
     }
-    if (got > limit) { // it grew while being read
-        file.state = SettingsFile::State::TooLarge;
-        return file;
-    }
-    bytes.truncate(got);
-    file.state = SettingsFile::State::Read;
-    file.bytes = bytes;
-    return file;
+    return SettingsFile::State::Read;
 }

@@ -116,32 +116,19 @@ QString LockFileName(const QString &)
     return {};
 }
 
-SettingsFile ReadSettingsFile(const QString &path, qint64 limit)
+SettingsFile::State OpenRegularFile(const QString &path, QFile &file, QString &reason)
 {
-    // Windows keeps no ports files; this reads a regular file all the same.
-    SettingsFile file;
     const QFileInfo info(path);
     if (!info.exists())
-        return file;
+        return SettingsFile::State::Absent;
     if (!info.isFile()) {
-        file.state = SettingsFile::State::NotRegular;
-        file.reason = info.isDir() ? QStringLiteral("a folder") : QStringLiteral("not a file");
-        return file;
+        reason = info.isDir() ? QStringLiteral("a folder") : QStringLiteral("not a file");
+        return SettingsFile::State::NotRegular;
     }
-    if (info.size() > limit) {
-        file.state = SettingsFile::State::TooLarge;
-        return file;
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+        return SettingsFile::State::Unreadable;
     }
-    QFile read(path);
-    if (!read.open(QIODevice::ReadOnly)) {
-        file.state = SettingsFile::State::Unreadable;
-        file.reason = read.errorString();
-        return file;
-    }
-    file.bytes = read.read(limit + 1);
-    file.state
-        = file.bytes.size() > limit ? SettingsFile::State::TooLarge : SettingsFile::State::Read;
-    if (file.state == SettingsFile::State::TooLarge)
-        file.bytes.clear();
-    return file;
+    return SettingsFile::State::Read;
 }

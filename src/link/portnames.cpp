@@ -1,6 +1,7 @@
 #include "link/portnames.h"
 
 #include "link/platform.h"
+#include "link/system.h"
 
 #include <QDir>
 #include <QHash>

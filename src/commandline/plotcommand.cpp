@@ -1,0 +1,136 @@
+#include "commandline/plotcommand.h"
+
+#include "commandline/headless.h"
+#include "commandline/output.h"
+#include "measure/trendpicture.h"
+#include "measure/volts.h"
+#include "messages/messages.h"
+#include "records/recordingreader.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QImage>
+#include <QLocale>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+namespace {
+
+// The most runs a picture is made of: a year of Auto, 2 GiB kept; a longer
+// file is drawn from its last runs.
+constexpr std::size_t MostRuns = std::size_t(1) << 26;
+
+void Tell(std::FILE *err, const QString &text)
+{
+    QString ignored;
+    WriteOut(err, (QStringLiteral("vantrel: ") + text + QLatin1Char('\n')).toLocal8Bit(), ignored);
+}
+
+float Readings(float volts)
+{
+    return float(double(volts) * FullScaleReading / FullScaleVolts);
+}
+
+QString Clock(qint64 ms)
+{
+    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
+}
+
+void Draw(QPainter &painter, const QSize &size, const QString &caption, const RunTrend &runs,
+          const TrendView &view)
+{
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    const int line = painter.fontMetrics().height();
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(8, 4, size.width() - 16, line), Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(caption, Qt::ElideMiddle, size.width() - 16));
+    DrawTrend(painter, QRect(0, line + 8, size.width(), size.height() - line - 8), runs, view);
+}
+
+} // namespace
+
+int PlotRecording(const PlotOptions &options, std::FILE *err)
+{
+    const QString name = Quoted(options.file);
+    RecordingReader reader;
+    RunTrend runs(MostRuns);
+    QString failure;
+    const bool read = ReadRecordingFile(
+        options.file, reader,
+        [&runs](const RecordedRun &run) {
+            runs.Add({run.end, run.end, Readings(run.mean), Readings(run.min), Readings(run.max),
+                      Readings(run.sd)});
+        },
+        failure);
+    if (!read) {
+        Tell(err,
+             QStringLiteral("%1 cannot be read: %2. A recording is a file that vantrel "
+                            "--measure (csv, json or influx) or the window's recording "
+                            "wrote.")
+                 .arg(name, failure));
+        return RecordingUnreadable;
+    }
+    if (reader.Skipped() > 0)
+        Tell(err,
+             QStringLiteral("%1: %2 of its %3 lines are not records and were skipped:\n  %4")
+                 .arg(name)
+                 .arg(reader.Skipped())
+                 .arg(reader.Lines())
+                 .arg(reader.Problems().join(QStringLiteral("\n  "))));
+    if (reader.Backwards() > 0)
+        Tell(err,
+             QStringLiteral("%1: the clock went back while it was recorded (%2 times, first "
+                            "at line %3); its runs are drawn in the file's order.")
+                 .arg(name)
+                 .arg(reader.Backwards())
+                 .arg(reader.FirstBackwardsLine()));
+    if (runs.Size() == 0) {
+        Tell(err, QStringLiteral("%1 holds no runs.").arg(name));
+        return RecordingUnreadable;
+    }
+    TrendView view{runs.Added(), options.from.value_or(runs.At(0).at),
+                   options.to.value_or(runs.At(runs.Size() - 1).at + 1)};
+    const std::size_t first = runs.FirstFrom(view.from, runs.Size());
+    const std::size_t end = runs.FirstFrom(view.to, runs.Size());
+    if (view.to <= view.from || first >= end) {
+        Tell(err,
+             QStringLiteral("%1 holds no runs from %2 to %3; its runs are from %4 to %5.")
+                 .arg(name, Clock(view.from), Clock(view.to), Clock(runs.At(0).wall),
+                      Clock(runs.At(runs.Size() - 1).wall)));
+        return RecordingUnreadable;
+    }
+    const QString caption
+        = QStringLiteral("%1: %2 runs, %3 to %4")
+              .arg(QFileInfo(options.file).fileName(), QLocale().toString(qulonglong(end - first)),
+                   Clock(runs.At(first).wall), Clock(runs.At(end - 1).wall));
+
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    if (options.output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(options.size);
+        svg.setViewBox(QRect(QPoint(0, 0), options.size));
+        svg.setTitle(caption);
+        QPainter painter(&svg);
+        Draw(painter, options.size, caption, runs, view);
+    } else {
+        QImage image(options.size, QImage::Format_RGB32);
+        QPainter painter(&image);
+        Draw(painter, options.size, caption, runs, view);
+        painter.end();
+        image.save(&buffer, "PNG");
+    }
+    QSaveFile out(options.output);
+    if (!out.open(QIODevice::WriteOnly) || out.write(picture) != picture.size() || !out.commit()) {
+        Tell(err,
+             QStringLiteral("the picture could not be written to %1: %2.")
+                 .arg(Quoted(options.output), out.errorString()));
+        return OutputFailed;
+    }
+    return AllRunsComplete;
+}

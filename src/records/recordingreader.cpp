@@ -1,0 +1,301 @@
+#include "records/recordingreader.h"
+
+#include "link/system.h"
+#include "messages/messages.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+// Fields of a line as they are parsed: digits and signs, never quoted.
+using Text = std::string_view;
+
+bool Float(Text text, float &value)
+{
+    if (text.empty())
+        return false;
+    const char *end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && value == value; // not NaN
+}
+
+bool Digits(Text text, int &value)
+{
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return !text.empty();
+}
+
+// Days from 1970-01-01 to the date, in the proleptic Gregorian calendar.
+qint64 DaysFromCivil(int year, int month, int day)
+{
+    year -= month <= 2;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = int(year - era * 400);
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// An ISO 8601 time as the records write it, 2026-03-01T09:00:00.500+01:00
+// (or Z), in milliseconds since the epoch; one without an offset is local
+// time.
+bool IsoTime(Text text, qint64 &ms)
+{
+    int year, month, day, hour, minute, second;
+    if (text.size() < 19 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != ' ')
+        || text[13] != ':' || text[16] != ':' || !Digits(text.substr(0, 4), year)
+        || !Digits(text.substr(5, 2), month) || !Digits(text.substr(8, 2), day)
+        || !Digits(text.substr(11, 2), hour) || !Digits(text.substr(14, 2), minute)
+        || !Digits(text.substr(17, 2), second) || month < 1 || month > 12 || day < 1 || day > 31
+        || hour > 23 || minute > 59 || second > 60)
+        return false;
+    Text rest = text.substr(19);
+    int millis = 0;
+    if (!rest.empty() && rest.front() == '.') {
+        std::size_t digits = 1;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
+            ++digits;
+        if (digits == 1 || digits > 10)
+            return false;
+        int scale = 100;
+        for (std::size_t k = 1; k < digits && k <= 3; ++k, scale /= 10)
+            millis += (rest[k] - '0') * scale;
+        rest.remove_prefix(digits);
+    }
+    const qint64 local
+        = (DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second) * 1000
+        + millis;
+    if (rest == "Z") {
+        ms = local;
+        return true;
+    }
+    int offsetHours, offsetMinutes;
+    if (rest.size() == 6 && (rest[0] == '+' || rest[0] == '-') && rest[3] == ':'
+        && Digits(rest.substr(1, 2), offsetHours) && Digits(rest.substr(4, 2), offsetMinutes)
+        && offsetHours < 24 && offsetMinutes < 60) {
+        const qint64 offset = (offsetHours * 60 + offsetMinutes) * 60'000;
+        ms = rest[0] == '+' ? local - offset : local + offset;
+        return true;
+    }
+    if (!rest.empty())
+        return false;
+    const QDateTime asLocal = QDateTime::fromString(
+        QString::fromLatin1(text.data(), qsizetype(text.size())), Qt::ISODateWithMs);
+    if (!asLocal.isValid())
+        return false;
+    ms = asLocal.toMSecsSinceEpoch();
+    return true;
+}
+
+bool Spread(Text mean, Text min, Text max, Text sd, RecordedRun &run, QString &reason)
+{
+    if (!Float(mean, run.mean) || !Float(min, run.min) || !Float(max, run.max)
+        || !Float(sd, run.sd)) {
+        reason = QStringLiteral("its mean, min, max or sd is not a number");
+        return false;
+    }
+    return true;
+}
+
+std::optional<RecordedRun> CsvRecord(Text line, QString &reason)
+{
+    // time,port,device,24 readings,mean,min,max,sd: the device may be
+    // quoted and hold commas, so the last four are found from the end.
+    constexpr std::ptrdiff_t Commas = 30;
+    if (std::count(line.begin(), line.end(), ',') < Commas) {
+        reason = QStringLiteral("it has fewer than 31 fields");
+        return std::nullopt;
+    }
+    std::size_t cut[4];
+    std::size_t from = line.size();
+    for (std::size_t &at : cut) {
+        at = line.rfind(',', from - 1);
+        from = at;
+    }
+    RecordedRun run;
+    if (!IsoTime(line.substr(0, line.find(',')), run.end)) {
+        reason = QStringLiteral("its time is not an ISO 8601 time");
+        return std::nullopt;
+    }
+    if (!Spread(line.substr(cut[3] + 1, cut[2] - cut[3] - 1),
+                line.substr(cut[2] + 1, cut[1] - cut[2] - 1),
+                line.substr(cut[1] + 1, cut[0] - cut[1] - 1), line.substr(cut[0] + 1), run, reason))
+        return std::nullopt;
+    return run;
+}
+
+// The number that follows `key` (`"mean":`) in a json object `line`, found
+// by walking its quotes: a key inside a string has its quotes escaped, and
+// never matches.
+Text JsonValue(Text line, Text key)
+{
+    for (std::size_t at = line.find('"'); at != Text::npos; at = line.find('"', at + 1)) {
+        if (line.compare(at + 1, key.size(), key) != 0)
+            continue;
+        const std::size_t start = at + 1 + key.size();
+        std::size_t stop = start;
+        while (stop < line.size() && line[stop] != ',' && line[stop] != '}' && line[stop] != '"')
+            ++stop;
+        return line.substr(start, stop - start);
+    }
+    return {};
+}
+
+std::optional<RecordedRun> JsonRecord(Text line, QString &reason)
+{
+    if (line.front() != '{' || line.back() != '}') {
+        reason = QStringLiteral("it is not a json object");
+        return std::nullopt;
+    }
+    RecordedRun run;
+    const Text time = JsonValue(line, R"(time":")");
+    if (!IsoTime(time, run.end)) {
+        reason = QStringLiteral("its time is missing or not an ISO 8601 time");
+        return std::nullopt;
+    }
+    if (!Spread(JsonValue(line, R"(mean":)"), JsonValue(line, R"(min":)"),
+                JsonValue(line, R"(max":)"), JsonValue(line, R"(sd":)"), run, reason))
+        return std::nullopt;
+    return run;
+}
+
+std::optional<RecordedRun> InfluxRecord(Text line, QString &reason)
+{
+    // vantrel,tags fields time: the fields hold no space, the tags only
+    // escaped ones, so the fields are between the last two spaces.
+    const std::size_t last = line.rfind(' ');
+    const std::size_t before
+        = last == Text::npos || last == 0 ? Text::npos : line.rfind(' ', last - 1);
+    if (before == Text::npos) {
+        reason = QStringLiteral("it is not a line of line protocol");
+        return std::nullopt;
+    }
+    RecordedRun run;
+    qint64 nanoseconds = 0;
+    const Text time = line.substr(last + 1);
+    const auto [stop, error] = std::from_chars(time.data(), time.data() + time.size(), nanoseconds);
+    if (error != std::errc() || stop != time.data() + time.size()) {
+        reason = QStringLiteral("its time is not a number of nanoseconds");
+        return std::nullopt;
+    }
+    run.end = nanoseconds / 1'000'000;
+    const Text fields = line.substr(before + 1, last - before - 1);
+    Text mean, min, max, sd;
+    for (std::size_t at = 0; at < fields.size();) {
+        std::size_t comma = fields.find(',', at);
+        if (comma == Text::npos)
+            comma = fields.size();
+        const Text field = fields.substr(at, comma - at);
+        const std::size_t equals = field.find('=');
+        if (equals != Text::npos) {
+            const Text key = field.substr(0, equals), value = field.substr(equals + 1);
+            if (key == "mean")
+                mean = value;
+            else if (key == "min")
+                min = value;
+            else if (key == "max")
+                max = value;
+            else if (key == "sd")
+                sd = value;
+        }
+        at = comma + 1;
+    }
+    if (!Spread(mean, min, max, sd, run, reason))
+        return std::nullopt;
+    return run;
+}
+
+} // namespace
+
+RecordingKind KindOfRecording(const QByteArray &line, QString &reason)
+{
+    if (line.contains('\0')) {
+        reason = QStringLiteral("it holds binary data, not text");
+        return RecordingKind::Unknown;
+    }
+    if (line.startsWith("time,port,device,reading1_V,"))
+        return RecordingKind::Csv;
+    if (line.startsWith('{'))
+        return RecordingKind::Json;
+    if (line.startsWith("vantrel,") || line.startsWith("vantrel "))
+        return RecordingKind::Influx;
+    QString ignored;
+    if (CsvRecord(Text(line.constData(), std::size_t(line.size())), ignored))
+        return RecordingKind::Csv; // records appended to a file without the header
+    if (line.contains("  COM4  ") || line.contains("  COM3  "))
+        reason = QStringLiteral("it is in the text format, a table for people");
+    else
+        reason = QStringLiteral("it is not a recording of this program: its first line is %1")
+                     .arg(Quoted(line));
+    return RecordingKind::Unknown;
+}
+
+std::optional<RecordedRun> ReadRecord(RecordingKind kind, const char *line, qsizetype size,
+                                      QString &reason)
+{
+    const Text text(line, std::size_t(size));
+    switch (kind) {
+        case RecordingKind::Csv: return CsvRecord(text, reason);
+        case RecordingKind::Json: return JsonRecord(text, reason);
+        case RecordingKind::Influx: return InfluxRecord(text, reason);
+        case RecordingKind::Unknown: break;
+    }
+    reason = QStringLiteral("the recording's format is not known");
+    return std::nullopt;
+}
+
+void RecordingReader::Skip(const QString &why)
+{
+    if (SkippedLines++ < NamedProblems)
+        Named << QStringLiteral("line %1: %2").arg(LineNumber).arg(why);
+}
+
+bool ReadRecordingFile(const QString &path, RecordingReader &reader,
+                       const std::function<void(const RecordedRun &)> &run, QString &failure)
+{
+    QFile file;
+    QString reason;
+    switch (OpenRegularFile(path, file, reason)) {
+        case SettingsFile::State::Read: break;
+        case SettingsFile::State::Absent:
+            failure = QStringLiteral("there is no such file");
+            return false;
+        case SettingsFile::State::NotRegular:
+            failure = QStringLiteral("it is %1, not a file").arg(reason);
+            return false;
+        case SettingsFile::State::TooLarge:
+        case SettingsFile::State::Unreadable: failure = reason; return false;
+    }
+    // A part at a time: the file may be far larger than what is kept of it.
+    constexpr qint64 Part = 4 << 20;
+    QByteArray buffer(Part, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(buffer.data(), Part);
+        if (got < 0) {
+            failure = file.errorString();
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (!reader.Feed(buffer.constData(), got, run)) {
+            failure = reader.Refusal();
+            return false;
+        }
+    }
+    if (reader.Kind() == RecordingKind::Unknown) {
+        failure = reader.Pending() > 0 ? QStringLiteral("its one line has no end yet")
+                                       : QStringLiteral("it is empty");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,209 @@
+// vantrel --plot as a script runs it: the real program, no display, a
+// recording drawn to PNG or SVG, and every bad input told with a status and
+// a message, the file never changed.
+#include "records/records.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct Outcome
+{
+    int status = -1;
+    QString err;
+};
+
+Outcome Plot(const QStringList &arguments)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(VANTREL_PROGRAM), QStringList{"--plot"} + arguments);
+    // Seconds at most, whatever the file: a hang fails here.
+    if (!program.waitForFinished(30'000)) {
+        program.kill();
+        program.waitForFinished();
+        return {};
+    }
+    return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
+            QString::fromLocal8Bit(program.readAllStandardError())};
+}
+
+// A recording of `runs` runs half a second apart: the first half reading
+// `low`, the second `high`.
+QByteArray Recording(RecordFormat format, int runs, std::int16_t low, std::int16_t high)
+{
+    QString text = RecordHeader(format);
+    const QDateTime nine(QDate(2026, 3, 1), QTime(9, 0), Qt::OffsetFromUTC, 3600);
+    for (int k = 0; k < runs; ++k) {
+        CompletedRun run;
+        run.end = nine.addMSecs(500 * k);
+        run.port = QStringLiteral("COM4");
+        run.device = QStringLiteral("/dev/ttyS3");
+        run.readings.fill(k < runs / 2 ? low : high);
+        run.average = float(run.readings[0]);
+        run.spread = SpreadOf(run.readings);
+        text += FormatRecord(run, format);
+    }
+    return text.toUtf8();
+}
+
+bool Write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The mean line's height in the picture's left and right quarters: the
+// average row of its colour there.
+std::pair<double, double> MeanRows(const QImage &image)
+{
+    const QRgb mean = qRgb(27, 94, 32);
+    double rows[2] = {0, 0};
+    int counts[2] = {0, 0};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int quarter = x * 4 / image.width();
+            if ((quarter == 0 || quarter == 3) && image.pixel(x, y) == mean) {
+                rows[quarter / 3] += y;
+                ++counts[quarter / 3];
+            }
+        }
+    return {counts[0] ? rows[0] / counts[0] : -1, counts[1] ? rows[1] / counts[1] : -1};
+}
+
+} // namespace
+
+class PlotCommandTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void drawsTheMeanOverTime_data();
+    void drawsTheMeanOverTime();
+    void svgIsWellFormed();
+    void badInputIsTold_data();
+    void badInputIsTold();
+};
+
+void PlotCommandTest::drawsTheMeanOverTime_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("csv") << int(RecordFormat::Csv);
+    QTest::newRow("json") << int(RecordFormat::Json);
+    QTest::newRow("influx") << int(RecordFormat::Influx);
+}
+
+void PlotCommandTest::drawsTheMeanOverTime()
+{
+    QFETCH(int, format);
+    QTemporaryDir folder;
+    const QString recording = folder.filePath(QStringLiteral("runs"));
+    const QString picture = folder.filePath(QStringLiteral("runs.png"));
+    // 1.0 V for the first half, 4.0 V for the second.
+    QVERIFY(Write(recording, Recording(RecordFormat(format), 400, 50, 201)));
+    const Outcome done = Plot({recording, "-o", picture, "--size", "600x300"});
+    QCOMPARE(done.status, 0);
+    QVERIFY2(!done.err.contains(QLatin1String("vantrel:")), qPrintable(done.err));
+    const QImage image(picture);
+    QCOMPARE(image.size(), QSize(600, 300));
+    const auto [left, right] = MeanRows(image);
+    QVERIFY2(left > 0 && right > 0 && left > right + 100,
+             qPrintable(QStringLiteral("left %1, right %2").arg(left).arg(right)));
+
+    // --from and --to: the second half alone, high across the picture.
+    const Outcome late = Plot(
+        {recording, "-o", picture, "--size", "600x300", "--from", "2026-03-01T09:01:40+01:00"});
+    QCOMPARE(late.status, 0);
+    const auto [lateLeft, lateRight] = MeanRows(QImage(picture));
+    QVERIFY2(std::abs(lateLeft - lateRight) < 3,
+             qPrintable(QStringLiteral("left %1, right %2").arg(lateLeft).arg(lateRight)));
+}
+
+void PlotCommandTest::svgIsWellFormed()
+{
+    QTemporaryDir folder;
+    const QString recording = folder.filePath(QStringLiteral("runs.csv"));
+    const QString picture = folder.filePath(QStringLiteral("runs.svg"));
+    QVERIFY(Write(recording, Recording(RecordFormat::Csv, 100, 50, 201)));
+    QCOMPARE(Plot({recording, "-o", picture}).status, 0);
+    QFile svg(picture);
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svg);
+    bool root = false;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && !root)
+            root = xml.name() == QLatin1String("svg");
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(root);
+}
+
+void PlotCommandTest::badInputIsTold_data()
+{
+    QTest::addColumn<QString>("setup"); // what the file named is
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");
+    const QByteArray good = Recording(RecordFormat::Csv, 10, 50, 201);
+    QTest::newRow("missing") << "missing" << QByteArray() << 8 << "there is no such file";
+    QTest::newRow("a folder") << "folder" << QByteArray() << 8 << "it is a folder";
+    QTest::newRow("a FIFO") << "fifo" << QByteArray() << 8 << "it is a FIFO";
+    QTest::newRow("empty") << "file" << QByteArray() << 8 << "it is empty";
+    QTest::newRow("a header alone")
+        << "file" << good.left(good.indexOf('\n') + 1) << 8 << "holds no runs";
+    QTest::newRow("binary") << "file" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << 8
+                            << "binary data";
+    QTest::newRow("another program's csv")
+        << "file" << QByteArray("date,temperature\n2026-03-01,21.5\n") << 8
+        << "not a recording of this program";
+    QTest::newRow("the text format")
+        << "file" << Recording(RecordFormat::Text, 3, 50, 201) << 8 << "a table for people";
+    QTest::newRow("bad lines among runs")
+        << "file" << good + "not a record\n" + good.mid(good.indexOf('\n') + 1) << 0
+        << "1 of its 22 lines are not records and were skipped:\n  line 12: ";
+    QTest::newRow("nothing in the times asked") << "file" << good << 8 << "holds no runs from";
+}
+
+void PlotCommandTest::badInputIsTold()
+{
+    QFETCH(QString, setup);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    QTemporaryDir folder;
+    const QString named = folder.filePath(QStringLiteral("named"));
+    if (setup == QLatin1String("folder"))
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("named")));
+    else if (setup == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(named).constData(), 0600), 0);
+    else if (setup == QLatin1String("file"))
+        QVERIFY(Write(named, bytes));
+    QStringList arguments{named, "-o", folder.filePath(QStringLiteral("out.png"))};
+    if (QTest::currentDataTag() == QByteArray("nothing in the times asked"))
+        arguments << "--from"
+                  << "2027-01-01T00:00";
+    const Outcome done = Plot(arguments);
+    QCOMPARE(done.status, status);
+    QVERIFY2(done.err.contains(says), qPrintable(done.err));
+    // Only read: the file is as it was.
+    if (setup == QLatin1String("file")) {
+        QFile file(named);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+    QCOMPARE(QFile::exists(folder.filePath(QStringLiteral("out.png"))), status == 0);
+}
+
+QTEST_GUILESS_MAIN(PlotCommandTest)
+#include "tst_plotcommand.moc"

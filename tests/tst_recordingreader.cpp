@@ -1,0 +1,189 @@
+// Reading recordings back: every format the program writes read as it was
+// written, the formats told apart by their content, and lines that are not
+// records skipped and named, however the file arrives in parts.
+#include "records/recordingreader.h"
+#include "records/records.h"
+
+#include <QTest>
+
+namespace {
+
+CompletedRun Run(qint64 end, std::int16_t reading,
+                 const QString &device = QStringLiteral("/dev/ttyS3"))
+{
+    CompletedRun run;
+    run.end = QDateTime::fromMSecsSinceEpoch(end, Qt::OffsetFromUTC, 3600);
+    run.port = QStringLiteral("COM4");
+    run.device = device;
+    for (std::size_t k = 0; k < run.readings.size(); ++k)
+        run.readings[k] = std::int16_t(reading + int(k % 3));
+    run.average = float(reading + 1);
+    run.spread = SpreadOf(run.readings);
+    return run;
+}
+
+// A recording in `format` of `runs`, as the program writes one.
+QByteArray Written(RecordFormat format, const QList<CompletedRun> &runs)
+{
+    QString text = RecordHeader(format);
+    for (const CompletedRun &run : runs)
+        text += FormatRecord(run, format, {{QStringLiteral("host"), QStringLiteral("lab 1")}});
+    return text.toUtf8();
+}
+
+struct Read
+{
+    RecordingReader reader;
+    QList<RecordedRun> runs;
+    bool going = true;
+};
+
+// `bytes` fed `part` bytes at a time.
+std::unique_ptr<Read> ReadInParts(const QByteArray &bytes, qsizetype part)
+{
+    auto read = std::make_unique<Read>();
+    for (qsizetype at = 0; at < bytes.size() && read->going; at += part)
+        read->going = read->reader.Feed(bytes.constData() + at, std::min(part, bytes.size() - at),
+                                        [&read](const RecordedRun &run) { read->runs << run; });
+    return read;
+}
+
+const qint64 Nine = 1'772'352'000'000; // 2026-03-01T09:00:00+01:00
+
+} // namespace
+
+class RecordingReaderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsWhatWasWritten_data();
+    void readsWhatWasWritten();
+    void badLinesAreSkippedAndNamed_data();
+    void badLinesAreSkippedAndNamed();
+    void onlyRecordingsAreRead_data();
+    void onlyRecordingsAreRead();
+    void clockSetBackKeepsTheFileOrder();
+};
+
+void RecordingReaderTest::readsWhatWasWritten_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("part"); // bytes a feed
+    QTest::addColumn<QString>("device");
+    for (const auto &[name, format] :
+         {std::pair{"csv", RecordFormat::Csv}, std::pair{"json", RecordFormat::Json},
+          std::pair{"influx", RecordFormat::Influx}}) {
+        QTest::addRow("%s whole", name) << int(format) << (1 << 20) << "/dev/ttyS3";
+        QTest::addRow("%s a byte at a time", name) << int(format) << 1 << "/dev/ttyS3";
+        // A device whose name the formats quote or escape.
+        QTest::addRow("%s with an odd device", name)
+            << int(format) << 7 << R"(/dev/a, b="c" d\e,mean=1 "mean":2)";
+    }
+}
+
+void RecordingReaderTest::readsWhatWasWritten()
+{
+    QFETCH(int, format);
+    QFETCH(int, part);
+    QFETCH(QString, device);
+    QList<CompletedRun> runs;
+    for (int k = 0; k < 5; ++k)
+        runs << Run(Nine + 500 * k + k, std::int16_t(10 + 40 * k), device);
+    const QByteArray bytes = Written(RecordFormat(format), runs);
+    const auto read = ReadInParts(bytes, part);
+    QVERIFY(read->going);
+    QCOMPARE(read->reader.Skipped(), 0);
+    QCOMPARE(read->runs.size(), runs.size());
+    for (qsizetype k = 0; k < runs.size(); ++k) {
+        const RecordedRun &got = read->runs[k];
+        QCOMPARE(got.end, runs[k].end.toMSecsSinceEpoch());
+        // As the record shows them: volts to three decimals.
+        const QStringList written = FormatRecord(runs[k], RecordFormat::Csv)
+                                        .trimmed()
+                                        .split(QLatin1Char(','))
+                                        .mid(27 + device.count(QLatin1Char(',')));
+        const QStringList gotten{QString::number(got.mean, 'f', 3),
+                                 QString::number(got.min, 'f', 3), QString::number(got.max, 'f', 3),
+                                 QString::number(got.sd, 'f', 3)};
+        QCOMPARE(gotten, written);
+    }
+}
+
+void RecordingReaderTest::badLinesAreSkippedAndNamed_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("why");
+    const QByteArray good = FormatRecord(Run(Nine, 100), RecordFormat::Csv).toUtf8().trimmed();
+    QTest::newRow("cut short") << good.left(60) << "fewer than 31 fields";
+    QTest::newRow("no time") << QByteArray("yesterday") + good.mid(good.indexOf(','))
+                             << "not an ISO 8601 time";
+    QTest::newRow("a month 13") << QByteArray(good).replace("2026-03-01", "2026-13-01")
+                                << "not an ISO 8601 time";
+    QTest::newRow("a mean that is no number")
+        << good.left(good.lastIndexOf(',', good.lastIndexOf(',', good.lastIndexOf(',') - 1) - 1)
+                     - 5)
+            + "x.xxx,1,2,3"
+        << "not a number";
+    QTest::newRow("a control character")
+        << QByteArray(good).replace("2.", "\x01.") << "not a number";
+}
+
+void RecordingReaderTest::badLinesAreSkippedAndNamed()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, why);
+    const QByteArray good = FormatRecord(Run(Nine, 100), RecordFormat::Csv).toUtf8();
+    // Header, a good run, the bad line, a good run, and one still being
+    // written.
+    const QByteArray bytes
+        = RecordHeader(RecordFormat::Csv).toUtf8() + good + line + '\n' + good + good.left(40);
+    const auto read = ReadInParts(bytes, bytes.size());
+    QVERIFY(read->going);
+    QCOMPARE(read->runs.size(), 2);
+    QCOMPARE(read->reader.Skipped(), 1);
+    QCOMPARE(read->reader.Problems().size(), 1);
+    QVERIFY2(read->reader.Problems().first().startsWith(QStringLiteral("line 3: "))
+                 && read->reader.Problems().first().contains(why),
+             qPrintable(read->reader.Problems().first()));
+    QCOMPARE(read->reader.Pending(), 40);
+}
+
+void RecordingReaderTest::onlyRecordingsAreRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("the text format")
+        << Written(RecordFormat::Text, {Run(Nine, 100)}) << "the text format, a table for people";
+    QTest::newRow("binary") << QByteArray("\x7f"
+                                          "ELF\x02\x01\x01\0\0\0\n",
+                                          11)
+                            << "binary data";
+    QTest::newRow("another program's csv") << QByteArray("date,temperature\n2026-03-01,21.5\n")
+                                           << "its first line is \"date,temperature\"";
+}
+
+void RecordingReaderTest::onlyRecordingsAreRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
+    const auto read = ReadInParts(bytes, bytes.size());
+    QVERIFY(!read->going);
+    QVERIFY(read->runs.isEmpty());
+    QVERIFY2(read->reader.Refusal().contains(why), qPrintable(read->reader.Refusal()));
+}
+
+void RecordingReaderTest::clockSetBackKeepsTheFileOrder()
+{
+    const QList<CompletedRun> runs{Run(Nine, 10), Run(Nine + 500, 20), Run(Nine - 30'000, 30),
+                                   Run(Nine - 29'500, 40)};
+    const auto read = ReadInParts(Written(RecordFormat::Json, runs), 1000);
+    QCOMPARE(read->runs.size(), 4);
+    for (qsizetype k = 0; k < runs.size(); ++k)
+        QCOMPARE(read->runs[k].end, runs[k].end.toMSecsSinceEpoch());
+    QCOMPARE(read->reader.Backwards(), 1);
+    QCOMPARE(read->reader.FirstBackwardsLine(), 3);
+}
+
+QTEST_GUILESS_MAIN(RecordingReaderTest)
+#include "tst_recordingreader.moc"
