@@ -2,7 +2,7 @@
 // itself (lines found by scanning, bars counted), not from the plot's own
 // mapping of units to pixels.
 #include "window/plotsurface.h"
-#include "measure/plot.h"
+#include "drawing/plot.h"
 
 #include <QTest>
 

@@ -34,7 +34,7 @@ QByteArray Written(RecordFormat format, const QList<CompletedRun> &runs)
 struct Read
 {
     RecordingReader reader;
-    QList<RecordedRun> runs;
+    QList<TrendPoint> runs;
     bool going = true;
 };
 
@@ -44,7 +44,7 @@ std::unique_ptr<Read> ReadInParts(const QByteArray &bytes, qsizetype part)
     auto read = std::make_unique<Read>();
     for (qsizetype at = 0; at < bytes.size() && read->going; at += part)
         read->going = read->reader.Feed(bytes.constData() + at, std::min(part, bytes.size() - at),
-                                        [&read](const RecordedRun &run) { read->runs << run; });
+                                        [&read](const TrendPoint &run) { read->runs << run; });
     return read;
 }
 
@@ -96,8 +96,8 @@ void RecordingReaderTest::readsWhatWasWritten()
     QCOMPARE(read->reader.Skipped(), 0);
     QCOMPARE(read->runs.size(), runs.size());
     for (qsizetype k = 0; k < runs.size(); ++k) {
-        const RecordedRun &got = read->runs[k];
-        QCOMPARE(got.end, runs[k].end.toMSecsSinceEpoch());
+        const TrendPoint &got = read->runs[k];
+        QCOMPARE(got.wall, runs[k].end.toMSecsSinceEpoch());
         // As the record shows them: volts to three decimals.
         const QStringList written = FormatRecord(runs[k], RecordFormat::Csv)
                                         .trimmed()
@@ -180,7 +180,7 @@ void RecordingReaderTest::clockSetBackKeepsTheFileOrder()
     const auto read = ReadInParts(Written(RecordFormat::Json, runs), 1000);
     QCOMPARE(read->runs.size(), 4);
     for (qsizetype k = 0; k < runs.size(); ++k)
-        QCOMPARE(read->runs[k].end, runs[k].end.toMSecsSinceEpoch());
+        QCOMPARE(read->runs[k].wall, runs[k].end.toMSecsSinceEpoch());
     QCOMPARE(read->reader.Backwards(), 1);
     QCOMPARE(read->reader.FirstBackwardsLine(), 3);
 }

@@ -3,8 +3,8 @@
 // that moves only when the test says.
 #include "window/trendwindow.h"
 #include "measure/completedrun.h"
-#include "measure/trend.h"
-#include "measure/trendpicture.h"
+#include "drawing/trend.h"
+#include "drawing/trendpicture.h"
 #include "measure/volts.h"
 #include "support/windowfixture.h"
 
@@ -399,9 +399,9 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
     QCOMPARE(window.Trend.Size(), std::size_t(120));
     for (int k = 1; k <= 120; ++k) {
         const TrendPoint &point = window.Trend.At(std::size_t(k - 1));
-        QCOMPARE(point.mean, float(k + 11.5));
-        QCOMPARE(point.min, float(k));
-        QCOMPARE(point.max, float(k + 23));
+        QCOMPARE(point.mean, float(ReadingsToVolts(k + 11.5)));
+        QCOMPARE(point.min, float(ReadingsToVolts(k)));
+        QCOMPARE(point.max, float(ReadingsToVolts(k + 23)));
         QCOMPARE(point.wall,
                  QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addMSecs(500 * k).toMSecsSinceEpoch());
         // Placed by the window's monotonic clock, which its runs moved.

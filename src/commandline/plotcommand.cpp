@@ -2,8 +2,7 @@
 
 #include "commandline/headless.h"
 #include "commandline/output.h"
-#include "measure/trendpicture.h"
-#include "measure/volts.h"
+#include "drawing/trendpicture.h"
 #include "messages/messages.h"
 #include "records/recordingreader.h"
 
@@ -26,11 +25,6 @@ void Tell(std::FILE *err, const QString &text)
 {
     QString ignored;
     WriteOut(err, (QStringLiteral("vantrel: ") + text + QLatin1Char('\n')).toLocal8Bit(), ignored);
-}
-
-float Readings(float volts)
-{
-    return float(double(volts) * FullScaleReading / FullScaleVolts);
 }
 
 QString Clock(qint64 ms)
@@ -60,10 +54,7 @@ int PlotRecording(const PlotOptions &options, std::FILE *err)
     QString failure;
     const bool read = ReadRecordingFile(
         options.file, reader,
-        [&runs](const RecordedRun &run) {
-            runs.Add({run.end, run.end, Readings(run.mean), Readings(run.min), Readings(run.max),
-                      Readings(run.sd)});
-        },
+        [&runs](const TrendPoint &run) { runs.Add(run); },
         failure);
     if (!read) {
         Tell(err,

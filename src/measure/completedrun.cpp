@@ -1,6 +1,7 @@
 #include "measure/completedrun.h"
 
 #include "link/seriallibrary.h"
+#include "measure/volts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,4 +31,14 @@ CompletedRun CompletedRunOf(const MeasurementView &view, const QDateTime &end)
 WallClock SystemClock()
 {
     return [] { return QDateTime::currentDateTime(); };
+}
+
+TrendPoint TrendPointOf(const CompletedRun &run, qint64 monotonicEnd)
+{
+    return {monotonicEnd,
+            run.end.toMSecsSinceEpoch(),
+            float(ReadingsToVolts(run.average)),
+            float(ReadingsToVolts(run.spread.min)),
+            float(ReadingsToVolts(run.spread.max)),
+            float(ReadingsToVolts(run.spread.sd))};
 }

@@ -4,6 +4,7 @@
 // (the clipboard, the command line's records, the recorder, the trend) is
 // handed this and formats it itself.
 
+#include "drawing/trend.h"
 #include "measure/measurement.h"
 
 #include <QDateTime>
@@ -40,3 +41,7 @@ RunSpread SpreadOf(const std::array<std::int16_t, TableCells> &readings);
 // The run that `view` has just completed, ended at `end`, on the port and
 // device its library has open.
 CompletedRun CompletedRunOf(const MeasurementView &view, const QDateTime &end);
+
+// `run` as the trend keeps it, in volts, ended at `monotonicEnd` on the
+// monotonic clock.
+TrendPoint TrendPointOf(const CompletedRun &run, qint64 monotonicEnd);

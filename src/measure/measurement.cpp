@@ -1,7 +1,7 @@
 #include "measure/measurement.h"
 
 #include "link/seriallibrary.h"
-#include "measure/plot.h"
+#include "drawing/plot.h"
 #include "measure/volts.h"
 
 namespace {

@@ -97,7 +97,7 @@ bool IsoTime(Text text, qint64 &ms)
     return true;
 }
 
-bool Spread(Text mean, Text min, Text max, Text sd, RecordedRun &run, QString &reason)
+bool Spread(Text mean, Text min, Text max, Text sd, TrendPoint &run, QString &reason)
 {
     if (!Float(mean, run.mean) || !Float(min, run.min) || !Float(max, run.max)
         || !Float(sd, run.sd)) {
@@ -107,7 +107,7 @@ bool Spread(Text mean, Text min, Text max, Text sd, RecordedRun &run, QString &r
     return true;
 }
 
-std::optional<RecordedRun> CsvRecord(Text line, QString &reason)
+std::optional<TrendPoint> CsvRecord(Text line, QString &reason)
 {
     // time,port,device,24 readings,mean,min,max,sd: the device may be
     // quoted and hold commas, so the last four are found from the end.
@@ -122,8 +122,8 @@ std::optional<RecordedRun> CsvRecord(Text line, QString &reason)
         at = line.rfind(',', from - 1);
         from = at;
     }
-    RecordedRun run;
-    if (!IsoTime(line.substr(0, line.find(',')), run.end)) {
+    TrendPoint run;
+    if (!IsoTime(line.substr(0, line.find(',')), run.wall)) {
         reason = QStringLiteral("its time is not an ISO 8601 time");
         return std::nullopt;
     }
@@ -131,6 +131,7 @@ std::optional<RecordedRun> CsvRecord(Text line, QString &reason)
                 line.substr(cut[2] + 1, cut[1] - cut[2] - 1),
                 line.substr(cut[1] + 1, cut[0] - cut[1] - 1), line.substr(cut[0] + 1), run, reason))
         return std::nullopt;
+    run.at = run.wall;
     return run;
 }
 
@@ -151,25 +152,26 @@ Text JsonValue(Text line, Text key)
     return {};
 }
 
-std::optional<RecordedRun> JsonRecord(Text line, QString &reason)
+std::optional<TrendPoint> JsonRecord(Text line, QString &reason)
 {
     if (line.front() != '{' || line.back() != '}') {
         reason = QStringLiteral("it is not a json object");
         return std::nullopt;
     }
-    RecordedRun run;
+    TrendPoint run;
     const Text time = JsonValue(line, R"(time":")");
-    if (!IsoTime(time, run.end)) {
+    if (!IsoTime(time, run.wall)) {
         reason = QStringLiteral("its time is missing or not an ISO 8601 time");
         return std::nullopt;
     }
     if (!Spread(JsonValue(line, R"(mean":)"), JsonValue(line, R"(min":)"),
                 JsonValue(line, R"(max":)"), JsonValue(line, R"(sd":)"), run, reason))
         return std::nullopt;
+    run.at = run.wall;
     return run;
 }
 
-std::optional<RecordedRun> InfluxRecord(Text line, QString &reason)
+std::optional<TrendPoint> InfluxRecord(Text line, QString &reason)
 {
     // vantrel,tags fields time: the fields hold no space, the tags only
     // escaped ones, so the fields are between the last two spaces.
@@ -180,7 +182,7 @@ std::optional<RecordedRun> InfluxRecord(Text line, QString &reason)
         reason = QStringLiteral("it is not a line of line protocol");
         return std::nullopt;
     }
-    RecordedRun run;
+    TrendPoint run;
     qint64 nanoseconds = 0;
     const Text time = line.substr(last + 1);
     const auto [stop, error] = std::from_chars(time.data(), time.data() + time.size(), nanoseconds);
@@ -188,7 +190,7 @@ std::optional<RecordedRun> InfluxRecord(Text line, QString &reason)
         reason = QStringLiteral("its time is not a number of nanoseconds");
         return std::nullopt;
     }
-    run.end = nanoseconds / 1'000'000;
+    run.wall = nanoseconds / 1'000'000;
     const Text fields = line.substr(before + 1, last - before - 1);
     Text mean, min, max, sd;
     for (std::size_t at = 0; at < fields.size();) {
@@ -212,6 +214,7 @@ std::optional<RecordedRun> InfluxRecord(Text line, QString &reason)
     }
     if (!Spread(mean, min, max, sd, run, reason))
         return std::nullopt;
+    run.at = run.wall;
     return run;
 }
 
@@ -240,7 +243,7 @@ RecordingKind KindOfRecording(const QByteArray &line, QString &reason)
     return RecordingKind::Unknown;
 }
 
-std::optional<RecordedRun> ReadRecord(RecordingKind kind, const char *line, qsizetype size,
+std::optional<TrendPoint> ReadRecord(RecordingKind kind, const char *line, qsizetype size,
                                       QString &reason)
 {
     const Text text(line, std::size_t(size));
@@ -261,7 +264,7 @@ void RecordingReader::Skip(const QString &why)
 }
 
 bool ReadRecordingFile(const QString &path, RecordingReader &reader,
-                       const std::function<void(const RecordedRun &)> &run, QString &failure)
+                       const std::function<void(const TrendPoint &)> &run, QString &failure)
 {
     QFile file;
     QString reason;

@@ -8,6 +8,8 @@
 // waits for the rest. Only what looking back needs is kept of a run: when it
 // ended, its mean and its spread.
 
+#include "drawing/trend.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -17,18 +19,6 @@
 #include <functional>
 #include <optional>
 
-// A run as a recording holds it: when it ended (milliseconds since the
-// epoch) and its mean, lowest and highest reading and standard deviation, in
-// volts.
-struct RecordedRun
-{
-    qint64 end = 0;
-    float mean = 0;
-    float min = 0;
-    float max = 0;
-    float sd = 0;
-};
-
 enum class RecordingKind { Unknown, Csv, Json, Influx };
 
 // The kind of recording whose first line is `line` (without its line end):
@@ -37,7 +27,7 @@ enum class RecordingKind { Unknown, Csv, Json, Influx };
 RecordingKind KindOfRecording(const QByteArray &line, QString &reason);
 
 // One record of `kind`, or nothing with the reason when `line` is not one.
-std::optional<RecordedRun> ReadRecord(RecordingKind kind, const char *line, qsizetype size,
+std::optional<TrendPoint> ReadRecord(RecordingKind kind, const char *line, qsizetype size,
                                       QString &reason);
 
 class RecordingReader
@@ -135,14 +125,14 @@ bool RecordingReader::Line(const char *line, qsizetype size, RunTaker &run)
             return true; // the header
     }
     QString why;
-    const std::optional<RecordedRun> read = ReadRecord(Found, line, size, why);
+    const std::optional<TrendPoint> read = ReadRecord(Found, line, size, why);
     if (!read) {
         Skip(why);
         return true;
     }
-    if (RunCount > 0 && read->end < LatestEnd && BackwardsRuns++ == 0)
+    if (RunCount > 0 && read->wall < LatestEnd && BackwardsRuns++ == 0)
         FirstBackwards = LineNumber;
-    LatestEnd = read->end;
+    LatestEnd = read->wall;
     ++RunCount;
     run(*read);
     return true;
@@ -153,4 +143,4 @@ bool RecordingReader::Line(const char *line, qsizetype size, RunTaker &run)
 // regular file, a read that failed) or is none that can be read back
 // (`reader`'s Refusal). Never waits on a FIFO or a device, and never writes.
 bool ReadRecordingFile(const QString &path, RecordingReader &reader,
-                       const std::function<void(const RecordedRun &)> &run, QString &failure);
+                       const std::function<void(const TrendPoint &)> &run, QString &failure);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "measure/plotpicture.h"
+#include "drawing/plotpicture.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "window/accessibility.h"
 #include "window/plotsurface.h"
-#include "measure/plot.h"
+#include "drawing/plot.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -23,9 +23,9 @@ constexpr SpanChoice Spans[] = {{QT_TRANSLATE_NOOP("TrendWindow", "Everything"),
                                 {QT_TRANSLATE_NOOP("TrendWindow", "Last 10 minutes"), 600'000},
                                 {QT_TRANSLATE_NOOP("TrendWindow", "Last minute"), 60'000}};
 
-QString Volts(double readings)
+QString Volts(double volts)
 {
-    return QStringLiteral("%1 V").arg(FormatVolts(ReadingsToVolts(readings)));
+    return QStringLiteral("%1 V").arg(FormatVolts(volts));
 }
 
 QString Runs(std::uint64_t count)

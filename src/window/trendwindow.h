@@ -5,7 +5,7 @@
 // the latest run's mean, min, max and standard deviation written out. It
 // shows the trend that the main window keeps, and remembers nothing itself.
 
-#include "measure/trendpicture.h"
+#include "drawing/trendpicture.h"
 
 #include <QWidget>
 

@@ -32,7 +32,7 @@
 #include "link/seriallibrary.h"
 #include "measure/measurement.h"
 #include "measure/monotonicclock.h"
-#include "measure/trend.h"
+#include "drawing/trend.h"
 #include "records/recorder.h"
 #include "records/records.h"
 #include "window/messagebox.h"

@@ -1,6 +1,4 @@
-#include "measure/trendpicture.h"
-
-#include "measure/volts.h"
+#include "drawing/trendpicture.h"
 
 #include <QDateTime>
 #include <QFontMetrics>
@@ -172,15 +170,10 @@ void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend, cons
         }
     if (low > high)
         low = high = 0;
-    low = ReadingsToVolts(low);
-    high = ReadingsToVolts(high);
     const double margin = std::max((high - low) * 0.05, (NarrowestVolts - (high - low)) / 2);
     low -= std::max(margin, 0.0);
     high += std::max(margin, 0.0);
-    auto yOf = [&](double readings) {
-        return plot.bottom() - (ReadingsToVolts(readings) - low) / (high - low) * plot.height();
-    };
-    auto yOfVolts = [&](double volts) {
+    auto yOf = [&](double volts) {
         return plot.bottom() - (volts - low) / (high - low) * plot.height();
     };
     auto xOfTime = [&](qint64 at) {
@@ -191,8 +184,8 @@ void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend, cons
     painter.setPen(GridColour);
     const AxisTicks volts = VoltTicks(low, high, std::max(2, plot.height() / (textHeight * 2)));
     for (double value : volts.values)
-        painter.drawLine(QPointF(plot.left(), yOfVolts(value)),
-                         QPointF(plot.right(), yOfVolts(value)));
+        painter.drawLine(QPointF(plot.left(), yOf(value)),
+                         QPointF(plot.right(), yOf(value)));
     const int labelWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00")) * 2;
     const std::vector<TimeAxisTick> clock = TimeAxisTicks(columns, view, plot.width(), labelWidth);
     for (const TimeAxisTick &tick : clock)
@@ -202,7 +195,7 @@ void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend, cons
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
     const QLocale locale;
     for (double value : volts.values)
-        painter.drawText(QRectF(area.left(), yOfVolts(value) - textHeight / 2.0,
+        painter.drawText(QRectF(area.left(), yOf(value) - textHeight / 2.0,
                                 plot.left() - area.left() - 4, textHeight),
                          Qt::AlignRight | Qt::AlignVCenter,
                          locale.toString(value, 'f', volts.decimals) + QStringLiteral(" V"));

@@ -1,4 +1,4 @@
-#include "measure/plotpicture.h"
+#include "drawing/plotpicture.h"
 
 #include <QPainter>
 

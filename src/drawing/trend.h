@@ -17,12 +17,10 @@
 #include <deque>
 #include <vector>
 
-struct CompletedRun;
-
 // One run as the trend keeps it: when it ended, on the monotonic clock (its
 // place on the time axis) and on the wall clock (milliseconds since the
 // epoch, for labels), and its mean, lowest and highest reading and standard
-// deviation, in reading units.
+// deviation, in volts.
 struct TrendPoint
 {
     qint64 at = 0;
@@ -32,9 +30,6 @@ struct TrendPoint
     float max = 0;
     float sd = 0;
 };
-
-// `run` as the trend keeps it, ended at `monotonicEnd` on the monotonic clock.
-TrendPoint TrendPointOf(const CompletedRun &run, qint64 monotonicEnd);
 
 class RunTrend
 {

@@ -1,14 +1,6 @@
-#include "measure/trend.h"
-
-#include "measure/completedrun.h"
+#include "drawing/trend.h"
 
 #include <algorithm>
-
-TrendPoint TrendPointOf(const CompletedRun &run, qint64 monotonicEnd)
-{
-    return {monotonicEnd,          run.end.toMSecsSinceEpoch(), run.average,
-            float(run.spread.min), float(run.spread.max),       float(run.spread.sd)};
-}
 
 RunTrend::RunTrend(std::size_t capacity)
     : Limit(std::max<std::size_t>(capacity, 1))

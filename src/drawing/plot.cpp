@@ -1,6 +1,6 @@
-#include "measure/plot.h"
+#include "drawing/plot.h"
 
-#include "measure/plotpicture.h"
+#include "drawing/plotpicture.h"
 
 namespace {
 
