@@ -188,7 +188,7 @@ void RunTime(int runs)
             if (!station.Window.Recorder.IsRecording())
                 qFatal("vantrel-bench: the runs were not recorded");
             station.Window.Recorder.Stop();
-            station.Window.TrendShown->close();
+            station.Window.LiveTrend->close();
             QApplication::processEvents();
             station.Library.CLOSECOM();
             measure(bare, count, [&] { return BareExchanges(station.Device.LinkPath()); });
@@ -417,7 +417,7 @@ void DayOfTrend()
 {
     constexpr int Runs = 170'000;
     const double rssBefore = ResidentMiB();
-    RunTrend trend;
+    TrendHistory trend;
     const qint64 start = QDateTime::currentMSecsSinceEpoch() - qint64(Runs) * 500;
     QElapsedTimer adding;
     adding.start();

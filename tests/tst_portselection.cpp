@@ -39,7 +39,7 @@ struct Ports
     PortBox Check2{QStringLiteral("COM3"), nullptr};
     QStringList Prompts;
     QList<QList<LinkStatus>> Tried;
-    PortSelectionView View{Library, [this](const QString &port) { return Box(port).Mark(); },
+    PortSelectionContext View{Library, [this](const QString &port) { return Box(port).Mark(); },
                            [this](const QString &port, PortMark mark) { Box(port).SetMark(mark); },
                            [this](const QString &prompt, const QList<LinkStatus> &tried) {
                                Prompts << prompt;

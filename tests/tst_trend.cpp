@@ -89,7 +89,7 @@ void TrendTest::runsSpreadIsItsTableReadings()
 
 void TrendTest::keepsRunsUpToItsCapacity()
 {
-    RunTrend trend(3);
+    TrendHistory trend(3);
     for (int k = 1; k <= 5; ++k)
         trend.Add(Point(k * 500, float(k), 0, 0));
     QCOMPARE(trend.Size(), std::size_t(3));
@@ -113,7 +113,7 @@ void TrendTest::keepsRunsUpToItsCapacity()
 
 void TrendTest::columnsHoldTheirRunsLowestAndHighest()
 {
-    RunTrend trend;
+    TrendHistory trend;
     // Four columns of 1000 ms from 10000: two runs in the first, none in the
     // second, one in the third; one before and one at the end are outside.
     trend.Add(Point(9'999, 1, 1, 1));
@@ -269,7 +269,7 @@ void TrendTest::wallClockStepsNeitherHideNorMoveRuns()
     // Auto's pace: a run every 500 ms on the monotonic clock; the wall clock
     // steps once, after 70 runs, and 160 more (80 s) follow.
     constexpr int Before = 70, After = 160;
-    RunTrend runs{std::size_t(capacity)};
+    TrendHistory runs{std::size_t(capacity)};
     TrendWindow window(runs, nullptr);
     window.Span->setCurrentIndex(window.Span->findText(QStringLiteral("Last minute")));
     const qint64 wallStart = QDateTime(QDate(2026, 3, 1), QTime(9, 0)).toMSecsSinceEpoch();
@@ -288,7 +288,7 @@ void TrendTest::wallClockStepsNeitherHideNorMoveRuns()
         add(k);
     if (paused)
         window.SetPaused(true);
-    const TrendView before = window.Plot->View;
+    const TrendSpan before = window.Plot->View;
     offset += step;
     for (int k = Before + 1; k <= Before + After; ++k) {
         add(k);
@@ -297,7 +297,7 @@ void TrendTest::wallClockStepsNeitherHideNorMoveRuns()
     }
     draw();
 
-    const TrendView &view = window.Plot->View;
+    const TrendSpan &view = window.Plot->View;
     const QString latest = AccessibleName(window.Latest);
     if (paused) {
         // Frozen on the same runs and times, though runs it shows went.
@@ -356,12 +356,12 @@ void TrendTest::onlyARunOnItsOwnIsADot()
 {
     QFETCH(QList<qint64>, times);
     QFETCH(int, height);
-    RunTrend trend;
+    TrendHistory trend;
     for (qint64 at : times)
         trend.Add(Point(1'000'000 + at, 100, 90, 110));
     QImage image(400, 200, QImage::Format_RGB32);
     QPainter painter(&image);
-    DrawTrend(painter, image.rect(), trend, TrendViewOf(trend, trend.Added(), 0));
+    DrawTrend(painter, image.rect(), trend, TrendSpanOf(trend, trend.Added(), 0));
     painter.end();
 
     // The band is light green, the mean dark green; the leftmost column with
@@ -411,8 +411,8 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
     QVERIFY(window.ShowTrend->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_T));
     QVERIFY(window.Label(3)->actions().contains(window.ShowTrend));
     QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
-    QVERIFY(window.TrendShown);
-    TrendWindow &trend = *window.TrendShown;
+    QVERIFY(window.LiveTrend);
+    TrendWindow &trend = *window.LiveTrend;
     QVERIFY(QTest::qWaitForWindowExposed(&trend));
     // The size it was given and smaller: its text takes what room there is.
     QCOMPARE(trend.size(), QSize(760, 420));
@@ -462,11 +462,11 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
 
     // Escape closes it; the main window's close closes it too.
     QTest::keyClick(&trend, Qt::Key_Escape);
-    QTRY_VERIFY(!window.TrendShown);
+    QTRY_VERIFY(!window.LiveTrend);
     window.ShowTrend->trigger();
-    QVERIFY(window.TrendShown && window.TrendShown->isVisible());
+    QVERIFY(window.LiveTrend && window.LiveTrend->isVisible());
     window.close();
-    QTRY_VERIFY(!window.TrendShown);
+    QTRY_VERIFY(!window.LiveTrend);
 }
 
 QTEST_MAIN(TrendTest)

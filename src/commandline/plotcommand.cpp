@@ -32,8 +32,8 @@ QString Clock(qint64 ms)
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
 }
 
-void Draw(QPainter &painter, const QSize &size, const QString &caption, const RunTrend &runs,
-          const TrendView &view)
+void Draw(QPainter &painter, const QSize &size, const QString &caption, const TrendHistory &runs,
+          const TrendSpan &view)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
@@ -50,7 +50,7 @@ int PlotRecording(const PlotOptions &options, std::FILE *err)
 {
     const QString name = Quoted(options.file);
     RecordingReader reader;
-    RunTrend runs(MostRuns);
+    TrendHistory runs(MostRuns);
     QString failure;
     const bool read = ReadRecordingFile(
         options.file, reader,
@@ -82,7 +82,7 @@ int PlotRecording(const PlotOptions &options, std::FILE *err)
         Tell(err, QStringLiteral("%1 holds no runs.").arg(name));
         return RecordingUnreadable;
     }
-    TrendView view{runs.Added(), options.from.value_or(runs.At(0).at),
+    TrendSpan view{runs.Added(), options.from.value_or(runs.At(0).at),
                    options.to.value_or(runs.At(runs.Size() - 1).at + 1)};
     const std::size_t first = runs.FirstFrom(view.from, runs.Size());
     const std::size_t end = runs.FirstFrom(view.to, runs.Size());

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-RunTrend::RunTrend(std::size_t capacity)
+TrendHistory::TrendHistory(std::size_t capacity)
     : Limit(std::max<std::size_t>(capacity, 1))
 {}
 
-void RunTrend::Add(TrendPoint point)
+void TrendHistory::Add(TrendPoint point)
 {
     // Searches and columns rely on the order; a clock that went back must
     // not break it.
@@ -19,18 +19,18 @@ void RunTrend::Add(TrendPoint point)
     Points.push_back(point);
 }
 
-const TrendPoint &RunTrend::At(std::size_t index) const
+const TrendPoint &TrendHistory::At(std::size_t index) const
 {
     Q_ASSERT(index < Points.size());
     return Points[index];
 }
 
-std::size_t RunTrend::KeptBelow(std::uint64_t upTo) const
+std::size_t TrendHistory::KeptBelow(std::uint64_t upTo) const
 {
     return upTo <= Gone ? 0 : std::size_t(std::min<std::uint64_t>(upTo - Gone, Points.size()));
 }
 
-std::size_t RunTrend::FirstFrom(qint64 at, std::size_t count) const
+std::size_t TrendHistory::FirstFrom(qint64 at, std::size_t count) const
 {
     const auto end = Points.begin() + std::ptrdiff_t(std::min(count, Points.size()));
     return std::size_t(
@@ -39,7 +39,7 @@ std::size_t RunTrend::FirstFrom(qint64 at, std::size_t count) const
         - Points.begin());
 }
 
-std::vector<TrendColumn> TrendColumns(const RunTrend &trend, std::size_t count, qint64 from,
+std::vector<TrendColumn> TrendColumns(const TrendHistory &trend, std::size_t count, qint64 from,
                                       qint64 to, int columns)
 {
     std::vector<TrendColumn> result(std::size_t(std::max(columns, 0)));

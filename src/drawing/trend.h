@@ -31,14 +31,14 @@ struct TrendPoint
     float sd = 0;
 };
 
-class RunTrend
+class TrendHistory
 {
 public:
     // Six days of Auto (two runs a second), 32 MiB; past that the oldest
     // runs go, so that the program can run for ever.
     static constexpr std::size_t DefaultCapacity = std::size_t(1) << 20;
 
-    explicit RunTrend(std::size_t capacity = DefaultCapacity);
+    explicit TrendHistory(std::size_t capacity = DefaultCapacity);
 
     // Runs come in the order they ended; one placed before the latest (a
     // clock handed in that went back) is placed at the latest's time, so
@@ -82,5 +82,5 @@ struct TrendColumn
 
 // The first `count` kept runs that ended in [from, to) (monotonic) over
 // `columns` columns of equal time.
-std::vector<TrendColumn> TrendColumns(const RunTrend &trend, std::size_t count, qint64 from,
+std::vector<TrendColumn> TrendColumns(const TrendHistory &trend, std::size_t count, qint64 from,
                                       qint64 to, int columns);

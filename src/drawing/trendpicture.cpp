@@ -30,7 +30,7 @@ constexpr qint64 SameOffsetMilliseconds = 1'000;
 } // namespace
 
 std::vector<TimeAxisTick> TimeAxisTicks(const std::vector<TrendColumn> &columns,
-                                        const TrendView &view, int width, int labelWidth)
+                                        const TrendSpan &view, int width, int labelWidth)
 {
     struct Stretch
     {
@@ -66,7 +66,7 @@ std::vector<TimeAxisTick> TimeAxisTicks(const std::vector<TrendColumn> &columns,
     return ticks;
 }
 
-TrendView TrendViewOf(const RunTrend &trend, std::uint64_t upTo, qint64 span)
+TrendSpan TrendSpanOf(const TrendHistory &trend, std::uint64_t upTo, qint64 span)
 {
     const std::size_t count = trend.KeptBelow(upTo);
     if (count == 0)
@@ -145,7 +145,7 @@ TimeTicks ClockTicks(qint64 from, qint64 to, int most)
     return ticks;
 }
 
-void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend, const TrendView &view)
+void DrawTrend(QPainter &painter, const QRect &area, const TrendHistory &trend, const TrendSpan &view)
 {
     painter.save();
     painter.fillRect(area, Qt::white);

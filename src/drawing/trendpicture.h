@@ -14,11 +14,11 @@
 class QPainter;
 
 // What a trend view shows: the runs numbered below `upTo` (see
-// RunTrend::Added; fewer than the trend holds while the view is paused) that
+// TrendHistory::Added; fewer than the trend holds while the view is paused) that
 // ended in [from, to) on the monotonic clock. A view names its runs and its
 // times, not positions in the trend, so that runs let go at the front never
 // move it.
-struct TrendView
+struct TrendSpan
 {
     std::uint64_t upTo = 0;
     qint64 from = 0;
@@ -28,7 +28,7 @@ struct TrendView
 // The view of the runs numbered below `upTo` over the last `span`
 // milliseconds up to the latest of them, or over all of them when `span` is
 // 0. With none of them kept, an empty view of the shortest span.
-TrendView TrendViewOf(const RunTrend &trend, std::uint64_t upTo, qint64 span);
+TrendSpan TrendSpanOf(const TrendHistory &trend, std::uint64_t upTo, qint64 span);
 
 // Ticks for an axis from `low` to `high`: 1, 2 or 5 times a power of ten
 // apart, about `most` of them at most, and the decimals their labels need.
@@ -65,8 +65,8 @@ struct TimeAxisTick
 // runs' times. Ticks at least `labelWidth` pixels apart; none without a run
 // in view.
 std::vector<TimeAxisTick> TimeAxisTicks(const std::vector<TrendColumn> &columns,
-                                        const TrendView &view, int width, int labelWidth);
+                                        const TrendSpan &view, int width, int labelWidth);
 
 // Draws `view` of `trend` filling `area`, on white. The time axis is
 // labelled with the wall-clock times of the runs it marks.
-void DrawTrend(QPainter &painter, const QRect &area, const RunTrend &trend, const TrendView &view);
+void DrawTrend(QPainter &painter, const QRect &area, const TrendHistory &trend, const TrendSpan &view);

@@ -16,7 +16,7 @@ PortChoice OpenStartupChoice(SerialLibrary &library, const QString &only)
     return choice;
 }
 
-void OpenStartupPort(const PortSelectionView &view)
+void OpenStartupPort(const PortSelectionContext &view)
 {
     const PortChoice choice = OpenStartupChoice(view.Library);
     if (choice.opened == ProgramPorts.first())
@@ -28,7 +28,7 @@ void OpenStartupPort(const PortSelectionView &view)
         view.ShowFailure(QStringLiteral("COM Interface Error"), choice.tried);
 }
 
-void SelectPort(const PortSelectionView &view, const QString &port)
+void SelectPort(const PortSelectionContext &view, const QString &port)
 {
     // Unchoosing, and every mark that code sets here, leaves the port alone.
     if (view.MarkOf(port) != PortMark::Chosen)
@@ -43,7 +43,7 @@ void SelectPort(const PortSelectionView &view, const QString &port)
               PortMark::NotChosen);
 }
 
-void ClosePort(const PortSelectionView &view)
+void ClosePort(const PortSelectionContext &view)
 {
     view.Library.CLOSECOM();
 }

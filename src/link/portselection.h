@@ -17,7 +17,7 @@ using PortFailureFunction
     = std::function<void(const QString &prompt, const QList<LinkStatus> &tried)>;
 
 // What port selection works on; the window owns all of it.
-struct PortSelectionView
+struct PortSelectionContext
 {
     SerialLibrary &Library;
     // How `port` ("COM4" or "COM3") is shown now.
@@ -43,12 +43,12 @@ PortChoice OpenStartupChoice(SerialLibrary &library, const QString &only = {});
 // Opens COM4 at start-up, else COM3; after a fall-back COM4 is shown not
 // chosen and COM3 as the fall-back. Reports "COM Interface Error" when
 // neither opens.
-void OpenStartupPort(const PortSelectionView &view);
+void OpenStartupPort(const PortSelectionContext &view);
 
 // Runs when the user has changed how `port` is shown. Only a port that became
 // chosen acts: it is opened again with 1 stop bit, and the other port is shown
 // not chosen.
-void SelectPort(const PortSelectionView &view, const QString &port);
+void SelectPort(const PortSelectionContext &view, const QString &port);
 
 // Closes the port as the window unloads.
-void ClosePort(const PortSelectionView &view);
+void ClosePort(const PortSelectionContext &view);

@@ -19,7 +19,7 @@ RunSpread SpreadOf(const std::array<std::int16_t, TableCells> &readings)
     return {*low, *high, std::sqrt(squares / (TableCells - 1))};
 }
 
-CompletedRun CompletedRunOf(const MeasurementView &view, const QDateTime &end)
+CompletedRun CompletedRunOf(const MeasurementContext &view, const QDateTime &end)
 {
     const LinkStatus link = view.Library.Status();
     const auto readings = TableReadings(view.Samples);

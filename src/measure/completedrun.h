@@ -40,7 +40,7 @@ RunSpread SpreadOf(const std::array<std::int16_t, TableCells> &readings);
 
 // The run that `view` has just completed, ended at `end`, on the port and
 // device its library has open.
-CompletedRun CompletedRunOf(const MeasurementView &view, const QDateTime &end);
+CompletedRun CompletedRunOf(const MeasurementContext &view, const QDateTime &end);
 
 // `run` as the trend keeps it, in volts, ended at `monotonicEnd` on the
 // monotonic clock.

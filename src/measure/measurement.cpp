@@ -23,7 +23,7 @@ std::int16_t Exchange(SerialLibrary &library)
 
 } // namespace
 
-std::optional<GiveUpReason> RunMeasurement(const MeasurementView &view)
+std::optional<GiveUpReason> RunMeasurement(const MeasurementContext &view)
 {
     view.Display.Grid();
     int rejectedInRow = 0;
@@ -46,7 +46,7 @@ std::optional<GiveUpReason> RunMeasurement(const MeasurementView &view)
     return std::nullopt;
 }
 
-void ShowTable(const MeasurementView &view)
+void ShowTable(const MeasurementContext &view)
 {
     view.Display.Grid();
     for (int k = 1; k <= TableCells + 1; ++k)
@@ -54,7 +54,7 @@ void ShowTable(const MeasurementView &view)
     ShowAverage(view);
 }
 
-void ShowAverage(const MeasurementView &view)
+void ShowAverage(const MeasurementContext &view)
 {
     view.Total = 0;
     for (int slot = FirstSlot; slot < TableEnd; slot += SlotStride) {

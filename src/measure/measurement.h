@@ -46,7 +46,7 @@ public:
 
 // What a run works on. The window (or the command line) owns all of it and
 // hands it over.
-struct MeasurementView
+struct MeasurementContext
 {
     SerialLibrary &Library;
     RunDisplay &Display;
@@ -59,13 +59,13 @@ struct MeasurementView
 // each drawn as a bar and shown in the readout as it arrives, then the table
 // and the mean. A run whose slot gets MaxRejectedReadings rejections in a row
 // gives up and says why; the table keeps the last complete run.
-std::optional<GiveUpReason> RunMeasurement(const MeasurementView &view);
+std::optional<GiveUpReason> RunMeasurement(const MeasurementContext &view);
 
 // Label1 .. Label24 from slots 1, 6, ..., 116, then ShowAverage.
-void ShowTable(const MeasurementView &view);
+void ShowTable(const MeasurementContext &view);
 
 // Bars of the 24 table readings and their mean in the readout.
-void ShowAverage(const MeasurementView &view);
+void ShowAverage(const MeasurementContext &view);
 
 // The 24 readings of the table, Label1 .. Label24, from a complete run.
 std::array<std::int16_t, TableCells> TableReadings(const SampleBuffer &samples);

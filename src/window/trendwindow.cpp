@@ -36,7 +36,7 @@ QString Runs(std::uint64_t count)
 
 } // namespace
 
-TrendPlot::TrendPlot(const RunTrend &trend, QWidget *parent)
+TrendPlot::TrendPlot(const TrendHistory &trend, QWidget *parent)
     : QWidget(parent)
     , Trend(trend)
 {
@@ -51,7 +51,7 @@ void TrendPlot::paintEvent(QPaintEvent *)
     DrawTrend(painter, rect(), Trend, View);
 }
 
-TrendWindow::TrendWindow(const RunTrend &trend, QWidget *parent)
+TrendWindow::TrendWindow(const TrendHistory &trend, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , Span(new QComboBox(this))
     , Pause(new QPushButton(tr("Pause"), this))
@@ -116,7 +116,7 @@ void TrendWindow::SetPaused(bool paused)
 
 void TrendWindow::UpdateView()
 {
-    Plot->View = TrendViewOf(Trend, Plot->View.upTo, Span->currentData().toLongLong());
+    Plot->View = TrendSpanOf(Trend, Plot->View.upTo, Span->currentData().toLongLong());
     ShowLatest();
     Plot->update();
 }

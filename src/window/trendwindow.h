@@ -19,15 +19,15 @@ class TrendPlot : public QWidget
     Q_OBJECT
 
 public:
-    TrendPlot(const RunTrend &trend, QWidget *parent);
+    TrendPlot(const TrendHistory &trend, QWidget *parent);
 
-    TrendView View;
+    TrendSpan View;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    const RunTrend &Trend;
+    const TrendHistory &Trend;
 };
 
 class TrendWindow : public QWidget
@@ -36,7 +36,7 @@ class TrendWindow : public QWidget
 
 public:
     // A window of its own over `parent`, which owns `trend` and closes it.
-    TrendWindow(const RunTrend &trend, QWidget *parent);
+    TrendWindow(const TrendHistory &trend, QWidget *parent);
 
     // The trend has one run more.
     void RunAdded();
@@ -55,5 +55,5 @@ private:
     // Writes out the latest run's values and the number of runs.
     void ShowLatest();
 
-    const RunTrend &Trend;
+    const TrendHistory &Trend;
 };

@@ -199,7 +199,7 @@ QLabel *Vantrel::Label(int number) const
     return number == ReadoutLabelNumber ? Readout : Table.at(std::size_t(number - 1));
 }
 
-PortSelectionView Vantrel::Ports()
+PortSelectionContext Vantrel::Ports()
 {
     auto box
         = [this](const QString &port) { return port == ProgramPorts.first() ? Check1 : Check2; };
@@ -241,8 +241,8 @@ void Vantrel::closeEvent(QCloseEvent *event)
     Timer1->stop();
     Unloaded = true;
     ClosePort(Ports());
-    if (TrendShown)
-        TrendShown->close();
+    if (LiveTrend)
+        LiveTrend->close();
     // The runs handed to the recording are still written, each whole, as
     // long as the disk takes them in time; the user hears of any it did not.
     const QString recording = Recorder.Path();
@@ -271,7 +271,7 @@ void Vantrel::StartRun()
     std::optional<CompletedRun> completed;
     {
         RunOnScreen display(*Picture1, Table, *Readout, Clock, FrameMilliseconds());
-        const MeasurementView view{Library, display, Samples, Total, Average};
+        const MeasurementContext view{Library, display, Samples, Total, Average};
         gaveUp = RunMeasurement(view);
         if (!gaveUp)
             completed = CompletedRunOf(view, Now());
@@ -297,8 +297,8 @@ void Vantrel::Completed(const CompletedRun &run)
     LastRun = run;
     Trend.Add(TrendPointOf(run, Clock()));
     Recorder.Record(run);
-    if (TrendShown)
-        TrendShown->RunAdded();
+    if (LiveTrend)
+        LiveTrend->RunAdded();
 }
 
 void Vantrel::ToggleRecording()
@@ -363,13 +363,13 @@ void Vantrel::UpdateTitleAndMenu()
 
 void Vantrel::OpenTrend()
 {
-    if (!TrendShown) {
-        TrendShown = new TrendWindow(Trend, this);
-        TrendShown->setAttribute(Qt::WA_DeleteOnClose);
+    if (!LiveTrend) {
+        LiveTrend = new TrendWindow(Trend, this);
+        LiveTrend->setAttribute(Qt::WA_DeleteOnClose);
     }
-    TrendShown->show();
-    TrendShown->raise();
-    TrendShown->activateWindow();
+    LiveTrend->show();
+    LiveTrend->raise();
+    LiveTrend->activateWindow();
 }
 
 void Vantrel::EnableAuto()

@@ -86,11 +86,11 @@ public:
     QAction *const ShowTrend;    // opens the trend window
 
     // Every complete run since the program started, for the trend.
-    RunTrend Trend;
+    TrendHistory Trend;
     // Where complete runs are recorded, while they are.
     RunRecorder Recorder;
     // The trend window while it is open.
-    QPointer<TrendWindow> TrendShown;
+    QPointer<TrendWindow> LiveTrend;
 
     // Measurement state; see measure/measurement.h.
     SampleBuffer Samples{};
@@ -114,7 +114,7 @@ private:
     void EnableAuto();
     void Tick();
     void GiveUp(GiveUpReason reason);
-    PortSelectionView Ports();
+    PortSelectionContext Ports();
     qint64 FrameMilliseconds() const;
 
     std::array<QLabel *, TableCells> Table{};
