@@ -60,6 +60,8 @@ private slots:
     void runsSpreadIsItsTableReadings();
     void keepsRunsUpToItsCapacity();
     void columnsHoldTheirRunsLowestAndHighest();
+    void columnsOfManyRunsMatchTheRunsOneByOne_data();
+    void columnsOfManyRunsMatchTheRunsOneByOne();
     void voltTicksAreRoundAndCoverTheData_data();
     void voltTicksAreRoundAndCoverTheData();
     void clockTicksFallOnWholeTimes_data();
@@ -96,7 +98,6 @@ void TrendTest::keepsRunsUpToItsCapacity()
     QCOMPARE(trend.Dropped(), std::size_t(2));
     QCOMPARE(trend.At(0).at, qint64(1500));
     QCOMPARE(trend.At(2).at, qint64(2500));
-    QCOMPARE(trend.MemoryBytes(), 3 * sizeof(TrendPoint));
     QCOMPARE(trend.FirstFrom(2000, 3), std::size_t(1));
     QCOMPARE(trend.FirstFrom(2001, 3), std::size_t(2));
     QCOMPARE(trend.FirstFrom(9000, 2), std::size_t(2)); // none among the first two
@@ -136,6 +137,61 @@ void TrendTest::columnsHoldTheirRunsLowestAndHighest()
     QCOMPARE(columns[3].runs, 0);
     // A paused view counts only the runs it had.
     QCOMPARE(TrendColumns(trend, 2, 10'000, 14'000, 4)[0].runs, 1);
+}
+
+void TrendTest::columnsOfManyRunsMatchTheRunsOneByOne_data()
+{
+    QTest::addColumn<std::size_t>("capacity");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("all kept, a column a few runs") << std::size_t(100'000) << 997;
+    QTest::newRow("all kept, a column many blocks") << std::size_t(100'000) << 7;
+    // The oldest let go in the middle of a block: that block is partly gone.
+    QTest::newRow("the oldest let go") << std::size_t(40'000) << 61;
+}
+
+void TrendTest::columnsOfManyRunsMatchTheRunsOneByOne()
+{
+    QFETCH(std::size_t, capacity);
+    QFETCH(int, columns);
+    TrendHistory trend(capacity);
+    std::uint32_t noise = 12345;
+    for (int k = 0; k < 50'003; ++k) {
+        noise = noise * 1103515245u + 12345u;
+        const float mean = float(noise >> 16 & 1023) / 200;
+        trend.Add(Point(qint64(k) * 500 + (noise & 3), mean, mean - float(noise >> 8 & 7) / 10,
+                        mean + float(noise >> 4 & 7) / 10));
+    }
+    const qint64 from = trend.At(0).at + 1'234, to = trend.At(trend.Size() - 1).at - 5'678;
+    const std::vector<TrendColumn> got = TrendColumns(trend, trend.Size(), from, to, columns);
+    std::vector<TrendColumn> expected(static_cast<std::size_t>(columns));
+    const double perColumn = double(to - from) / columns;
+    for (std::size_t i = 0; i < trend.Size(); ++i) {
+        const TrendPoint &point = trend.At(i);
+        if (point.at < from || point.at >= to)
+            continue;
+        TrendColumn &column = expected[std::size_t(double(point.at - from) / perColumn)];
+        if (column.runs++ == 0) {
+            column.meanLow = column.meanHigh = column.meanFirst = point.mean;
+            column.low = point.min;
+            column.high = point.max;
+            column.firstAt = point.at;
+        }
+        column.meanLow = std::min(column.meanLow, point.mean);
+        column.meanHigh = std::max(column.meanHigh, point.mean);
+        column.low = std::min(column.low, point.min);
+        column.high = std::max(column.high, point.max);
+        column.meanLast = point.mean;
+        column.lastAt = point.at;
+    }
+    for (int c = 0; c < columns; ++c) {
+        const TrendColumn &a = got[std::size_t(c)], &b = expected[std::size_t(c)];
+        QVERIFY2(a.runs == b.runs && a.meanLow == b.meanLow && a.meanHigh == b.meanHigh
+                     && a.low == b.low && a.high == b.high && a.meanFirst == b.meanFirst
+                     && a.meanLast == b.meanLast && a.firstAt == b.firstAt && a.lastAt == b.lastAt,
+                 qPrintable(QStringLiteral("column %1: %2 runs, %3 expected").arg(c).arg(a.runs).arg(b.runs)));
+    }
+    // Kept in at most 40 bytes a run, blocks and all.
+    QVERIFY(trend.MemoryBytes() <= trend.Size() * 40);
 }
 
 void TrendTest::voltTicksAreRoundAndCoverTheData_data()

@@ -1,6 +1,8 @@
 #include "drawing/trend.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 TrendHistory::TrendHistory(std::size_t capacity)
     : Limit(std::max<std::size_t>(capacity, 1))
@@ -14,9 +16,53 @@ void TrendHistory::Add(TrendPoint point)
         point.at = std::max(point.at, Points.back().at);
     if (Points.size() == Limit) {
         Points.pop_front();
-        ++Gone;
+        if (++Gone % BlockRuns == 0)
+            Blocks.pop_front();
+    }
+    if (Added() % BlockRuns == 0) {
+        Blocks.push_back({point.mean, point.mean, point.min, point.max});
+    } else {
+        Block &block = Blocks.back();
+        block.meanLow = std::min(block.meanLow, point.mean);
+        block.meanHigh = std::max(block.meanHigh, point.mean);
+        block.low = std::min(block.low, point.min);
+        block.high = std::max(block.high, point.max);
     }
     Points.push_back(point);
+}
+
+TrendHistory::Extremes TrendHistory::ExtremesOf(std::size_t first, std::size_t end) const
+{
+    Q_ASSERT(first < end && end <= Points.size());
+    Extremes result{HUGE_VALF, -HUGE_VALF, HUGE_VALF, -HUGE_VALF};
+    auto take = [&result](const Extremes &some) {
+        result.meanLow = std::min(result.meanLow, some.meanLow);
+        result.meanHigh = std::max(result.meanHigh, some.meanHigh);
+        result.low = std::min(result.low, some.low);
+        result.high = std::max(result.high, some.high);
+    };
+    auto one = [&](std::size_t index) {
+        const TrendPoint &point = Points[index];
+        take({point.mean, point.mean, point.min, point.max});
+    };
+    // Kept run i is run number Gone + i, in block (Gone + i) / BlockRuns; a
+    // block is taken whole only when all its runs are kept and in range.
+    const std::uint64_t firstNumber = Gone + first, endNumber = Gone + end;
+    const std::uint64_t firstWhole = (firstNumber + BlockRuns - 1) / BlockRuns;
+    const std::uint64_t endWhole = endNumber / BlockRuns;
+    if (firstWhole >= endWhole) {
+        for (std::size_t i = first; i < end; ++i)
+            one(i);
+        return result;
+    }
+    const std::uint64_t firstKeptBlock = Gone / BlockRuns;
+    for (std::uint64_t n = firstNumber; n < firstWhole * BlockRuns; ++n)
+        one(std::size_t(n - Gone));
+    for (std::uint64_t k = firstWhole; k < endWhole; ++k)
+        take(Blocks[std::size_t(k - firstKeptBlock)]);
+    for (std::uint64_t n = endWhole * BlockRuns; n < endNumber; ++n)
+        one(std::size_t(n - Gone));
+    return result;
 }
 
 const TrendPoint &TrendHistory::At(std::size_t index) const
@@ -47,31 +93,36 @@ std::vector<TrendColumn> TrendColumns(const TrendHistory &trend, std::size_t cou
         return result;
     const double perColumn = double(to - from) / columns;
     count = std::min(count, trend.Size());
-    for (std::size_t i = trend.FirstFrom(from, count); i < count; ++i) {
-        const TrendPoint &point = trend.At(i);
-        if (point.at >= to)
-            break;
-        // from <= at < to: the column is in range; clamped all the same, so
-        // that no rounding can write outside.
-        const int index = std::clamp(int(double(point.at - from) / perColumn), 0, columns - 1);
-        Q_ASSERT(point.at >= from && double(point.at - from) / perColumn < columns + 1e-6);
-        TrendColumn &column = result[std::size_t(index)];
-        const qint64 offset = point.wall - point.at;
-        if (column.runs++ == 0) {
-            column.meanLow = column.meanHigh = column.meanFirst = point.mean;
-            column.low = point.min;
-            column.high = point.max;
-            column.firstAt = point.at;
-            column.firstOffset = offset;
-        } else {
-            column.meanLow = std::min(column.meanLow, point.mean);
-            column.meanHigh = std::max(column.meanHigh, point.mean);
-            column.low = std::min(column.low, point.min);
-            column.high = std::max(column.high, point.max);
-        }
-        column.meanLast = point.mean;
-        column.lastAt = point.at;
-        column.lastOffset = offset;
+    // Column c holds the runs that ended in [from + c * perColumn, ...): its
+    // first is found by a search, so that a column costs its blocks, not its
+    // runs.
+    std::size_t first = trend.FirstFrom(from, count);
+    for (int c = 0; c < columns && first < count; ++c) {
+        const qint64 columnEnd
+            = c + 1 == columns ? to : from + qint64(std::ceil(perColumn * (c + 1)));
+        std::size_t end = first;
+        // Most columns of a close view hold a run or two: look before searching.
+        while (end < count && end - first < 4 && trend.At(end).at < columnEnd)
+            ++end;
+        if (end - first == 4)
+            end = trend.FirstFrom(columnEnd, count);
+        if (end == first)
+            continue;
+        const TrendPoint &firstRun = trend.At(first), &lastRun = trend.At(end - 1);
+        const TrendHistory::Extremes extremes = trend.ExtremesOf(first, end);
+        TrendColumn &column = result[std::size_t(c)];
+        column.runs = int(std::min<std::size_t>(end - first, INT_MAX));
+        column.meanLow = extremes.meanLow;
+        column.meanHigh = extremes.meanHigh;
+        column.low = extremes.low;
+        column.high = extremes.high;
+        column.meanFirst = firstRun.mean;
+        column.meanLast = lastRun.mean;
+        column.firstAt = firstRun.at;
+        column.lastAt = lastRun.at;
+        column.firstOffset = firstRun.wall - firstRun.at;
+        column.lastOffset = lastRun.wall - lastRun.at;
+        first = end;
     }
     return result;
 }

@@ -6,6 +6,9 @@
 // oscilloscope draws, so that drawing a day of runs costs no more than one
 // pass over them.
 //
+// Every BlockRuns runs also keep their lowest and highest, so that a column
+// over a month of runs reads a few thousand of these, not its runs.
+//
 // Runs are placed by a monotonic clock, which never steps: the wall clock
 // does (NTP, a hand-set clock, a resumed machine), and is kept beside it only
 // for what people read.
@@ -37,6 +40,11 @@ public:
     // Six days of Auto (two runs a second), 32 MiB; past that the oldest
     // runs go, so that the program can run for ever.
     static constexpr std::size_t DefaultCapacity = std::size_t(1) << 20;
+    // A recording read back: a year of Auto, 2 GiB; a longer one keeps its
+    // last runs.
+    static constexpr std::size_t RecordingCapacity = std::size_t(1) << 26;
+    // Runs a block sums up.
+    static constexpr std::size_t BlockRuns = 256;
 
     explicit TrendHistory(std::size_t capacity = DefaultCapacity);
 
@@ -56,14 +64,29 @@ public:
     // How many of the kept runs are numbered below `upTo`.
     std::size_t KeptBelow(std::uint64_t upTo) const;
     // What the kept runs take, in bytes.
-    std::size_t MemoryBytes() const { return Points.size() * sizeof(TrendPoint); }
+    std::size_t MemoryBytes() const
+    {
+        return Points.size() * sizeof(TrendPoint) + Blocks.size() * sizeof(Block);
+    }
 
     // The index of the first run that ended at or after `at`, among the
     // first `count` kept.
     std::size_t FirstFrom(qint64 at, std::size_t count) const;
 
+    // The lowest and highest mean and reading of the kept runs [first, end).
+    struct Extremes
+    {
+        float meanLow, meanHigh, low, high;
+    };
+    Extremes ExtremesOf(std::size_t first, std::size_t end) const;
+
 private:
+    // The runs numbered [k * BlockRuns, (k + 1) * BlockRuns) for block k,
+    // kept at k - (Gone / BlockRuns) while any of them is.
+    using Block = Extremes;
+
     std::deque<TrendPoint> Points;
+    std::deque<Block> Blocks;
     std::size_t Limit;
     std::uint64_t Gone = 0;
 };
