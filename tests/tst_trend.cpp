@@ -238,6 +238,12 @@ void TrendTest::clockTicksFallOnWholeTimes_data()
     QTest::newRow("ten minutes") << qint64(600'000) << qint64(120'000) << "HH:mm";
     QTest::newRow("an hour") << qint64(3'600'000) << qint64(600'000) << "HH:mm";
     QTest::newRow("a day") << qint64(86'400'000) << qint64(21'600'000) << "HH:mm";
+    QTest::newRow("three days") << qint64(3) * 86'400'000 << qint64(43'200'000) << "d MMM HH:mm";
+    // Calendar steps (0): local midnights, of days, Mondays, months, years.
+    QTest::newRow("ten days") << qint64(10) * 86'400'000 << qint64(0) << "d MMM";
+    QTest::newRow("a month") << qint64(31) * 86'400'000 << qint64(0) << "d MMM";
+    QTest::newRow("a year") << qint64(366) * 86'400'000 << qint64(0) << "MMM yyyy";
+    QTest::newRow("twenty years") << qint64(7305) * 86'400'000 << qint64(0) << "yyyy";
 }
 
 void TrendTest::clockTicksFallOnWholeTimes()
@@ -250,11 +256,31 @@ void TrendTest::clockTicksFallOnWholeTimes()
     QCOMPARE(ticks.pattern, pattern);
     QVERIFY(!ticks.values.empty() && ticks.values.size() <= 7);
     for (std::size_t i = 0; i < ticks.values.size(); ++i) {
-        const QTime time = QDateTime::fromMSecsSinceEpoch(ticks.values[i]).time();
-        QVERIFY2((time.msecsSinceStartOfDay() % step) == 0, qPrintable(time.toString()));
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(ticks.values[i]);
         QVERIFY(ticks.values[i] >= from && ticks.values[i] < from + span);
-        if (i > 0)
-            QCOMPARE(ticks.values[i] - ticks.values[i - 1], step);
+        if (step > 0) {
+            QVERIFY2((local.time().msecsSinceStartOfDay() % step) == 0,
+                     qPrintable(local.toString()));
+            if (i > 0)
+                QCOMPARE(ticks.values[i] - ticks.values[i - 1], step);
+            continue;
+        }
+        QCOMPARE(local.time(), QTime(0, 0));
+        if (pattern == QLatin1String("MMM yyyy"))
+            QCOMPARE(local.date().day(), 1);
+        if (pattern == QLatin1String("yyyy"))
+            QCOMPARE(local.date().dayOfYear(), 1);
+        // Evenly: the same number of days, Mondays, months or years apart.
+        if (i > 1) {
+            const QDate a = QDateTime::fromMSecsSinceEpoch(ticks.values[i - 2]).date();
+            const QDate b = QDateTime::fromMSecsSinceEpoch(ticks.values[i - 1]).date();
+            const QDate c = local.date();
+            if (pattern == QLatin1String("d MMM"))
+                QCOMPARE(b.daysTo(c), a.daysTo(b));
+            else
+                QCOMPARE(c.year() * 12 + c.month() - b.year() * 12 - b.month(),
+                         b.year() * 12 + b.month() - a.year() * 12 - a.month());
+        }
     }
 }
 
@@ -270,6 +296,9 @@ void TrendTest::clockTicksStayWholeAcrossDaylightSaving_data()
                                         << qint64(14 * 3'600'000) << qint64(3 * 3'600'000);
     QTest::newRow("an hour across the end") << QDateTime(QDate(2026, 10, 25), QTime(0, 20), Qt::UTC)
                                             << qint64(3'600'000) << qint64(600'000);
+    // A day each, local midnights: one day 25 hours long.
+    QTest::newRow("days across the end") << QDateTime(QDate(2026, 10, 22), QTime(12, 0), Qt::UTC)
+                                           << qint64(5) * 86'400'000 << qint64(86'400'000);
 }
 
 void TrendTest::clockTicksStayWholeAcrossDaylightSaving()
@@ -292,7 +321,7 @@ void TrendTest::clockTicksStayWholeAcrossDaylightSaving()
     QString seen;
     for (std::size_t i = 0; i < ticks.values.size(); ++i) {
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(ticks.values[i]);
-        seen += local.toString(ticks.pattern) + QLatin1Char(' ');
+        seen += local.toString(QStringLiteral("d HH:mm")) + QLatin1Char(' ');
         QVERIFY2(local.time().msecsSinceStartOfDay() % step == 0, qPrintable(seen));
         QVERIFY(ticks.values[i] >= start && ticks.values[i] < start + span);
         // An hour more or less where the offset changes.

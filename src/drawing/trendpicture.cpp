@@ -1,6 +1,7 @@
 #include "drawing/trendpicture.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygonF>
@@ -97,50 +98,107 @@ AxisTicks VoltTicks(double low, double high, int most)
     return ticks;
 }
 
-TimeTicks ClockTicks(qint64 from, qint64 to, int most)
+TimeTicks ClockTicks(qint64 from, qint64 to, int most, const QTimeZone &zone)
 {
-    static constexpr std::array<qint64, 17> Steps{
-        1'000,     2'000,     5'000,      10'000,     15'000,    30'000,
-        60'000,    120'000,   300'000,    600'000,    900'000,   1'800'000,
-        3'600'000, 7'200'000, 10'800'000, 21'600'000, 43'200'000};
+    constexpr qint64 Second = 1'000, Minute = 60 * Second, Hour = 60 * Minute, Day = 24 * Hour;
+    // Steps of the clock, then of the calendar: days, weeks (from Monday),
+    // months and years, counted from the year's start.
+    enum class Unit { Clock, Days, Weeks, Months, Years };
+    struct Step
+    {
+        Unit unit;
+        qint64 length; // milliseconds, or days, weeks, months, years
+        qint64 roughly; // in milliseconds
+    };
+    static constexpr std::array Steps{
+        Step{Unit::Clock, Second, Second},         Step{Unit::Clock, 2 * Second, 2 * Second},
+        Step{Unit::Clock, 5 * Second, 5 * Second}, Step{Unit::Clock, 10 * Second, 10 * Second},
+        Step{Unit::Clock, 15 * Second, 15 * Second}, Step{Unit::Clock, 30 * Second, 30 * Second},
+        Step{Unit::Clock, Minute, Minute},         Step{Unit::Clock, 2 * Minute, 2 * Minute},
+        Step{Unit::Clock, 5 * Minute, 5 * Minute}, Step{Unit::Clock, 10 * Minute, 10 * Minute},
+        Step{Unit::Clock, 15 * Minute, 15 * Minute}, Step{Unit::Clock, 30 * Minute, 30 * Minute},
+        Step{Unit::Clock, Hour, Hour},             Step{Unit::Clock, 2 * Hour, 2 * Hour},
+        Step{Unit::Clock, 3 * Hour, 3 * Hour},     Step{Unit::Clock, 6 * Hour, 6 * Hour},
+        Step{Unit::Clock, 12 * Hour, 12 * Hour},   Step{Unit::Days, 1, Day},
+        Step{Unit::Days, 2, 2 * Day},              Step{Unit::Weeks, 1, 7 * Day},
+        Step{Unit::Months, 1, 30 * Day},           Step{Unit::Months, 3, 91 * Day},
+        Step{Unit::Months, 6, 182 * Day},          Step{Unit::Years, 1, 365 * Day},
+        Step{Unit::Years, 10, 3652 * Day},         Step{Unit::Years, 100, 36524 * Day}};
     TimeTicks ticks;
     if (to <= from || most < 1)
         return ticks;
-    qint64 step = 86'400'000;
-    for (qint64 candidate : Steps)
-        if ((to - from) / candidate <= most) {
+    Step step = Steps.back();
+    for (const Step &candidate : Steps)
+        if ((to - from) / candidate.roughly <= most) {
             step = candidate;
             break;
         }
-    ticks.pattern = step < 60'000 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
-    // On whole steps of the local clock, not of UTC: 10:00, not 10:30 in a
-    // zone half an hour off; and in the offset each tick has, so that they
-    // stay on whole local times when daylight saving begins or ends.
-    auto offsetAt = [](qint64 at) {
-        return qint64(QDateTime::fromMSecsSinceEpoch(at).offsetFromUtc()) * 1000;
-    };
-    auto wholeFrom = [step](qint64 at, qint64 offset) {
-        const qint64 local = at + offset;
-        const qint64 floor = local / step * step - (local % step < 0 ? step : 0);
-        return (floor < local ? floor + step : floor) - offset;
-    };
-    for (qint64 at = from; at < to;) {
-        const qint64 offset = offsetAt(at);
-        qint64 tick = wholeFrom(at, offset);
-        if (const qint64 later = offsetAt(tick); later != offset) {
-            // The offset changed between: find when, and go on from there in
-            // the new one.
-            qint64 before = at, after = tick;
-            while (after - before > 1) {
-                const qint64 middle = before + (after - before) / 2;
-                (offsetAt(middle) == offset ? before : after) = middle;
-            }
-            tick = wholeFrom(after, later);
+    const bool days = to - from > Day;
+    switch (step.unit) {
+        case Unit::Clock:
+            ticks.pattern = step.length < Minute ? QStringLiteral("HH:mm:ss")
+                            : days              ? QStringLiteral("d MMM HH:mm")
+                                                : QStringLiteral("HH:mm");
+            break;
+        case Unit::Days:
+        case Unit::Weeks: ticks.pattern = QStringLiteral("d MMM"); break;
+        case Unit::Months: ticks.pattern = QStringLiteral("MMM yyyy"); break;
+        case Unit::Years: ticks.pattern = QStringLiteral("yyyy"); break;
+    }
+
+    if (step.unit == Unit::Clock) {
+        // On whole steps of the local clock, not of UTC (10:00, not 10:30 in
+        // a zone half an hour off), in the offset each stretch between the
+        // zone's transitions has, so that ticks stay on whole local times
+        // when daylight saving begins or ends.
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(from, zone);
+        const QDateTime stop = QDateTime::fromMSecsSinceEpoch(to, zone);
+        std::vector<std::pair<qint64, qint64>> stretches{{from, zone.offsetFromUtc(start) * Second}};
+        if (zone.hasTransitions())
+            for (const QTimeZone::OffsetData &change : zone.transitions(start, stop))
+                stretches.emplace_back(change.atUtc.toMSecsSinceEpoch(),
+                                       qint64(change.offsetFromUtc) * Second);
+        for (std::size_t i = 0; i < stretches.size(); ++i) {
+            const auto [begin, offset] = stretches[i];
+            const qint64 end = i + 1 < stretches.size() ? stretches[i + 1].first : to;
+            const qint64 local = std::max(begin, from) + offset;
+            const qint64 floor = local / step.length * step.length
+                                 - (local % step.length < 0 ? step.length : 0);
+            for (qint64 tick = (floor < local ? floor + step.length : floor) - offset;
+                 tick < end && tick < to; tick += step.length)
+                if (ticks.values.empty() || tick > ticks.values.back())
+                    ticks.values.push_back(tick);
         }
+        return ticks;
+    }
+
+    // Calendar steps: local midnights, found by the zone from local dates.
+    QDate date = QDateTime::fromMSecsSinceEpoch(from, zone).date();
+    switch (step.unit) {
+        case Unit::Days: break;
+        case Unit::Weeks: date = date.addDays(1 - date.dayOfWeek()); break;
+        case Unit::Months:
+            date = QDate(date.year(), int((date.month() - 1) / step.length * step.length) + 1, 1);
+            break;
+        case Unit::Years:
+            date = QDate(int(date.year() / step.length * step.length), 1, 1);
+            break;
+        case Unit::Clock: break;
+    }
+    for (int guard = 0; guard < most + 3 && date.isValid(); ++guard) {
+        const qint64 tick = QDateTime(date, QTime(0, 0), zone).toMSecsSinceEpoch();
         if (tick >= to)
             break;
-        ticks.values.push_back(tick);
-        at = tick + 1;
+        const bool onStep = step.unit != Unit::Days || date.toJulianDay() % step.length == 0;
+        if (tick >= from && onStep)
+            ticks.values.push_back(tick);
+        switch (step.unit) {
+            case Unit::Days: date = date.addDays(onStep ? step.length : 1); break;
+            case Unit::Weeks: date = date.addDays(7); break;
+            case Unit::Months: date = date.addMonths(int(step.length)); break;
+            case Unit::Years: date = date.addYears(int(step.length)); break;
+            case Unit::Clock: break;
+        }
     }
     return ticks;
 }
@@ -203,7 +261,7 @@ void DrawTrend(QPainter &painter, const QRect &area, const TrendHistory &trend, 
         painter.drawText(
             QRectF(xOfTime(tick.at) - labelWidth / 2.0, plot.bottom() + 3, labelWidth, textHeight),
             Qt::AlignHCenter | Qt::AlignTop,
-            QDateTime::fromMSecsSinceEpoch(tick.wall).toString(tick.pattern));
+            locale.toString(QDateTime::fromMSecsSinceEpoch(tick.wall), tick.pattern));
 
     // Each pixel column is filled from its lowest to its highest reading
     // (the band) and from its lowest to its highest mean (the line), as an

@@ -8,6 +8,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QTimeZone>
 
 #include <vector>
 
@@ -39,16 +40,18 @@ struct AxisTicks
 };
 AxisTicks VoltTicks(double low, double high, int most);
 
-// Clock-time ticks (milliseconds since the epoch) from `from` to `to`, on
-// whole seconds, minutes or hours of local time, also across a change of the
-// offset from UTC (daylight saving), about `most` at most; and the pattern
-// that labels them.
+// Clock-time ticks (milliseconds since the epoch) from `from` to `to`, about
+// `most` at most: on whole seconds, minutes or hours of `zone`'s time, also
+// across its changes of offset (daylight saving), or on its midnights of
+// days, Mondays, months or years; and the pattern that labels them, with the
+// date once they span more than a day.
 struct TimeTicks
 {
     std::vector<qint64> values;
     QString pattern;
 };
-TimeTicks ClockTicks(qint64 from, qint64 to, int most);
+TimeTicks ClockTicks(qint64 from, qint64 to, int most,
+                     const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 // A tick of the time axis: where it is on the monotonic clock, and the wall
 // clock it is labelled with.
