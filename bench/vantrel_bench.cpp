@@ -428,7 +428,7 @@ void DayOfTrend()
     const double addNs = double(adding.nsecsElapsed()) / Runs;
     const double rssAfter = ResidentMiB();
 
-    TrendWindow window(trend, nullptr);
+    TrendWindow window(trend, {}, nullptr);
     window.resize(760, 420);
     window.RunAdded();
     window.show();

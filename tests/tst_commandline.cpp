@@ -783,8 +783,11 @@ void CommandLineTest::optionsAreStrict_data()
     // options were refused before any window.
     QTest::newRow("a misspelt option")
         << QStringList{"--mesure"} << "Unknown option 'mesure'" << QString();
-    QTest::newRow("an argument") << QStringList{"COM4"} << "unexpected argument \"COM4\""
-                                 << QString();
+    QTest::newRow("two recordings")
+        << QStringList{"a.csv", "COM4"} << "unexpected argument \"COM4\": the window opens one"
+        << QString();
+    QTest::newRow("an argument with --measure")
+        << QStringList{"--measure", "COM4"} << "unexpected argument \"COM4\"" << QString();
     QTest::newRow("--format with --list-ports")
         << QStringList{"--list-ports", "--format", "xml"} << "go with --measure" << QString();
     QTest::newRow("--runs alone") << QStringList{"--runs", "2"} << "go with --measure" << QString();

@@ -355,7 +355,7 @@ void TrendTest::wallClockStepsNeitherHideNorMoveRuns()
     // steps once, after 70 runs, and 160 more (80 s) follow.
     constexpr int Before = 70, After = 160;
     TrendHistory runs{std::size_t(capacity)};
-    TrendWindow window(runs, nullptr);
+    TrendWindow window(runs, {}, nullptr);
     window.Span->setCurrentIndex(window.Span->findText(QStringLiteral("Last minute")));
     const qint64 wallStart = QDateTime(QDate(2026, 3, 1), QTime(9, 0)).toMSecsSinceEpoch();
     qint64 offset = wallStart;
@@ -367,13 +367,13 @@ void TrendTest::wallClockStepsNeitherHideNorMoveRuns()
     QImage image(600, 300, QImage::Format_RGB32);
     auto draw = [&] {
         QPainter painter(&image);
-        DrawTrend(painter, image.rect(), runs, window.Plot->View);
+        DrawTrend(painter, image.rect(), runs, window.Plot->Shown());
     };
     for (int k = 1; k <= Before; ++k)
         add(k);
     if (paused)
         window.SetPaused(true);
-    const TrendSpan before = window.Plot->View;
+    const TrendSpan before = window.Plot->Shown();
     offset += step;
     for (int k = Before + 1; k <= Before + After; ++k) {
         add(k);
@@ -382,7 +382,7 @@ void TrendTest::wallClockStepsNeitherHideNorMoveRuns()
     }
     draw();
 
-    const TrendSpan &view = window.Plot->View;
+    const TrendSpan view = window.Plot->Shown();
     const QString latest = AccessibleName(window.Latest);
     if (paused) {
         // Frozen on the same runs and times, though runs it shows went.
@@ -511,7 +511,7 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
     QVERIFY2(AccessibleName(trend.Latest).startsWith(latest),
              qPrintable(AccessibleName(trend.Latest)));
     QVERIFY2(AccessibleName(trend.Plot).contains(latest), qPrintable(AccessibleName(trend.Plot)));
-    QCOMPARE(trend.Plot->View.upTo, std::uint64_t(120));
+    QCOMPARE(trend.Plot->Shown().upTo, std::uint64_t(120));
 
     // Every view draws; the last minute holds the last 120 runs.
     for (int index = trend.Span->count() - 1; index >= 0; --index) {
@@ -519,8 +519,8 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
         QVERIFY(!trend.Plot->grab().isNull());
     }
     trend.Span->setCurrentIndex(trend.Span->findText(QStringLiteral("Last minute")));
-    QCOMPARE(trend.Plot->View.to - trend.Plot->View.from, qint64(60'000));
-    QCOMPARE(window.Trend.FirstFrom(trend.Plot->View.from, 120), std::size_t(0));
+    QCOMPARE(trend.Plot->Shown().to - trend.Plot->Shown().from, qint64(60'000));
+    QCOMPARE(window.Trend.FirstFrom(trend.Plot->Shown().from, 120), std::size_t(0));
 
     // Paused: runs go on into the trend, the view stays as it was.
     const QImage before = trend.Plot->grab().toImage();
@@ -533,14 +533,14 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
     QCoreApplication::processEvents();
     QCOMPARE(counter.Paints, 0); // nothing moved, nothing to draw again
     QCOMPARE(window.Trend.Size(), std::size_t(130));
-    QCOMPARE(trend.Plot->View.upTo, std::uint64_t(120));
+    QCOMPARE(trend.Plot->Shown().upTo, std::uint64_t(120));
     QVERIFY(AccessibleName(trend.Latest).startsWith(latest));
     QVERIFY(AccessibleName(trend.Latest).endsWith(QStringLiteral("(paused; 10 runs since)")));
     QCOMPARE(trend.Plot->grab().toImage(), before);
     // Resumed: caught up.
     QTest::keyClick(trend.Pause, Qt::Key_Space);
     QCOMPARE(trend.Pause->text(), QStringLiteral("Pause"));
-    QCOMPARE(trend.Plot->View.upTo, std::uint64_t(130));
+    QCOMPARE(trend.Plot->Shown().upTo, std::uint64_t(130));
     QVERIFY(
         AccessibleName(trend.Latest).startsWith(QStringLiteral("130 runs; latest at 09:01:05")));
     QVERIFY(trend.Plot->grab().toImage() != before);

@@ -24,14 +24,15 @@ const char QtOptionsWithValue[] = "platform platformpluginpath platformtheme plu
                                   "session qmljsdebugger";
 const char QtFlags[] = "reverse widgetcount nograb dograb sync cmap testability";
 
-const char Usage[] = "usage: vantrel [--measure [--runs N] [--port COM4|COM3] "
+const char Usage[] = "usage: vantrel [RECORDING] | [--measure [--runs N] [--port COM4|COM3] "
                      "[--format csv|json|text|influx [--tag KEY=VALUE]...]] | --plot FILE -o "
                      "OUT.png|OUT.svg [--size WxH] [--from TIME] [--to TIME] | --list-ports | "
                      "--help | --version";
 
 const char Description[]
     = R"(Reads a measuring device on a serial port (COM4, else COM3) and shows its
-readings in volts in a window. With --measure it performs measurement runs
+readings in volts in a window; a RECORDING named opens in a trend window of
+its own. With --measure it performs measurement runs
 with no window and no display, and writes each run's 24 readings in volts and
 their mean to standard output as the run ends; messages go to standard error.
 
@@ -209,9 +210,10 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     };
     if (!parser.parse(arguments))
         return usage(Printable(parser.errorText())); // it quotes the argument
-    if (!parser.positionalArguments().isEmpty())
-        return usage(QStringLiteral("unexpected argument %1")
-                         .arg(Quoted(parser.positionalArguments().first())));
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return usage(QStringLiteral("unexpected argument %1: the window opens one recording")
+                         .arg(Quoted(files.at(1))));
     if (parser.isSet(help)) {
         command.mode = CommandLine::Mode::Help;
         return command;
@@ -238,10 +240,14 @@ CommandLine ReadCommandLine(const QStringList &arguments)
         return PlotCommand(command, parser.value(plot), parser.value(output), parser.value(size),
                            parser.value(from), parser.value(to), usage);
     }
-    if (!measuring && !listing)
-        return parser.isSet(runs) || parser.isSet(port) || parser.isSet(format) || parser.isSet(tag)
-            ? usage(QStringLiteral("--runs, --port, --format and --tag go with --measure"))
-            : command; // the window, with Qt's own options
+    if (!files.isEmpty() && (plotting || measuring || listing))
+        return usage(QStringLiteral("unexpected argument %1").arg(Quoted(files.first())));
+    if (!measuring && !listing) {
+        if (parser.isSet(runs) || parser.isSet(port) || parser.isSet(format) || parser.isSet(tag))
+            return usage(QStringLiteral("--runs, --port, --format and --tag go with --measure"));
+        command.recording = files.value(0);
+        return command; // the window, with Qt's own options
+    }
     if (measuring && listing)
         return usage(QStringLiteral("--list-ports and --measure go alone"));
     for (const QString &name : parser.optionNames())

@@ -21,6 +21,7 @@ struct CommandLine
     Mode mode = Mode::Window;
     HeadlessOptions measure; // Measure's
     PlotOptions plot;        // Plot's
+    QString recording;       // Window's: a recording to open, if any
     QString text;            // Help's text, or UsageError's reason
 };
 

@@ -2,24 +2,16 @@
 
 #include "commandline/headless.h"
 #include "commandline/output.h"
-#include "drawing/trendpicture.h"
+#include "drawing/trendexport.h"
 #include "messages/messages.h"
 #include "records/recordingreader.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QImage>
 #include <QLocale>
-#include <QPainter>
 #include <QSaveFile>
-#include <QSvgGenerator>
 
 namespace {
-
-// The most runs a picture is made of: a year of Auto, 2 GiB kept; a longer
-// file is drawn from its last runs.
-constexpr std::size_t MostRuns = std::size_t(1) << 26;
 
 void Tell(std::FILE *err, const QString &text)
 {
@@ -32,25 +24,13 @@ QString Clock(qint64 ms)
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
 }
 
-void Draw(QPainter &painter, const QSize &size, const QString &caption, const TrendHistory &runs,
-          const TrendSpan &view)
-{
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    const int line = painter.fontMetrics().height();
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(8, 4, size.width() - 16, line), Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(caption, Qt::ElideMiddle, size.width() - 16));
-    DrawTrend(painter, QRect(0, line + 8, size.width(), size.height() - line - 8), runs, view);
-}
-
 } // namespace
 
 int PlotRecording(const PlotOptions &options, std::FILE *err)
 {
     const QString name = Quoted(options.file);
     RecordingReader reader;
-    TrendHistory runs(MostRuns);
+    TrendHistory runs(TrendHistory::RecordingCapacity);
     QString failure;
     const bool read = ReadRecordingFile(
         options.file, reader,
@@ -98,24 +78,8 @@ int PlotRecording(const PlotOptions &options, std::FILE *err)
               .arg(QFileInfo(options.file).fileName(), QLocale().toString(qulonglong(end - first)),
                    Clock(runs.At(first).wall), Clock(runs.At(end - 1).wall));
 
-    QByteArray picture;
-    QBuffer buffer(&picture);
-    buffer.open(QIODevice::WriteOnly);
-    if (options.output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(options.size);
-        svg.setViewBox(QRect(QPoint(0, 0), options.size));
-        svg.setTitle(caption);
-        QPainter painter(&svg);
-        Draw(painter, options.size, caption, runs, view);
-    } else {
-        QImage image(options.size, QImage::Format_RGB32);
-        QPainter painter(&image);
-        Draw(painter, options.size, caption, runs, view);
-        painter.end();
-        image.save(&buffer, "PNG");
-    }
+    const QByteArray picture
+        = TrendPicture(runs, view, caption, options.size, PictureFormatOf(options.output));
     QSaveFile out(options.output);
     if (!out.open(QIODevice::WriteOnly) || out.write(picture) != picture.size() || !out.commit()) {
         Tell(err,

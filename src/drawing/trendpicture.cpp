@@ -67,9 +67,12 @@ std::vector<TimeAxisTick> TimeAxisTicks(const std::vector<TrendColumn> &columns,
     return ticks;
 }
 
-TrendSpan TrendSpanOf(const TrendHistory &trend, std::uint64_t upTo, qint64 span)
+TrendSpan TrendSpanOf(const TrendHistory &trend, std::uint64_t upTo, qint64 span,
+                      std::optional<qint64> present)
 {
     const std::size_t count = trend.KeptBelow(upTo);
+    if (span > 0 && present)
+        return {upTo, *present - span, *present};
     if (count == 0)
         return {upTo, 0, ShortestSpan};
     const qint64 last = trend.At(count - 1).at + 1;
@@ -203,15 +206,20 @@ TimeTicks ClockTicks(qint64 from, qint64 to, int most, const QTimeZone &zone)
     return ticks;
 }
 
+QRect TrendPlotArea(const QRect &area, const QFontMetrics &metrics)
+{
+    const int textHeight = metrics.height();
+    return area.adjusted(metrics.horizontalAdvance(QStringLiteral("0000.000")) + 8, textHeight / 2,
+                         -metrics.horizontalAdvance(QLatin1Char('0')) * 4, -textHeight - 6);
+}
+
 void DrawTrend(QPainter &painter, const QRect &area, const TrendHistory &trend, const TrendSpan &view)
 {
     painter.save();
     painter.fillRect(area, Qt::white);
     const QFontMetrics metrics = painter.fontMetrics();
     const int textHeight = metrics.height();
-    const QRect plot
-        = area.adjusted(metrics.horizontalAdvance(QStringLiteral("0000.000")) + 8, textHeight / 2,
-                        -metrics.horizontalAdvance(QLatin1Char('0')) * 4, -textHeight - 6);
+    const QRect plot = TrendPlotArea(area, metrics);
     if (plot.width() < 2 || plot.height() < 2) {
         painter.restore();
         return;

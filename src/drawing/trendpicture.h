@@ -10,8 +10,10 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <optional>
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 
 // What a trend view shows: the runs numbered below `upTo` (see
@@ -27,9 +29,11 @@ struct TrendSpan
 };
 
 // The view of the runs numbered below `upTo` over the last `span`
-// milliseconds up to the latest of them, or over all of them when `span` is
-// 0. With none of them kept, an empty view of the shortest span.
-TrendSpan TrendSpanOf(const TrendHistory &trend, std::uint64_t upTo, qint64 span);
+// milliseconds up to `present` (on the trend's clock), or up to the latest
+// of them without one; over all of them when `span` is 0. With none of them
+// kept, an empty view of the shortest span.
+TrendSpan TrendSpanOf(const TrendHistory &trend, std::uint64_t upTo, qint64 span,
+                      std::optional<qint64> present = std::nullopt);
 
 // Ticks for an axis from `low` to `high`: 1, 2 or 5 times a power of ten
 // apart, about `most` of them at most, and the decimals their labels need.
@@ -69,6 +73,9 @@ struct TimeAxisTick
 // in view.
 std::vector<TimeAxisTick> TimeAxisTicks(const std::vector<TrendColumn> &columns,
                                         const TrendSpan &view, int width, int labelWidth);
+
+// Where DrawTrend draws the runs within `area`, inside its axes' labels.
+QRect TrendPlotArea(const QRect &area, const QFontMetrics &metrics);
 
 // Draws `view` of `trend` filling `area`, on white. The time axis is
 // labelled with the wall-clock times of the runs it marks.

@@ -263,10 +263,8 @@ void RecordingReader::Skip(const QString &why)
         Named << QStringLiteral("line %1: %2").arg(LineNumber).arg(why);
 }
 
-bool ReadRecordingFile(const QString &path, RecordingReader &reader,
-                       const std::function<void(const TrendPoint &)> &run, QString &failure)
+bool OpenRecording(const QString &path, QFile &file, QString &failure)
 {
-    QFile file;
     QString reason;
     switch (OpenRegularFile(path, file, reason)) {
         case SettingsFile::State::Read: break;
@@ -279,6 +277,15 @@ bool ReadRecordingFile(const QString &path, RecordingReader &reader,
         case SettingsFile::State::TooLarge:
         case SettingsFile::State::Unreadable: failure = reason; return false;
     }
+    return true;
+}
+
+bool ReadRecordingFile(const QString &path, RecordingReader &reader,
+                       const std::function<void(const TrendPoint &)> &run, QString &failure)
+{
+    QFile file;
+    if (!OpenRecording(path, file, failure))
+        return false;
     // A part at a time: the file may be far larger than what is kept of it.
     constexpr qint64 Part = 4 << 20;
     QByteArray buffer(Part, Qt::Uninitialized);

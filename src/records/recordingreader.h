@@ -11,6 +11,7 @@
 #include "drawing/trend.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,9 @@ public:
     qint64 FirstBackwardsLine() const { return FirstBackwards; }
     // Bytes of a last line still waiting for its end.
     qsizetype Pending() const { return Partial.size(); }
+    // While a run is handed out: its line as the file holds it, without its
+    // line end.
+    QByteArrayView LineOfRun() const { return Current; }
 
 private:
     // One whole line, without its end; false once refused.
@@ -65,6 +69,7 @@ private:
     RecordingKind Found = RecordingKind::Unknown;
     QString Refused;
     QByteArray Partial;
+    QByteArrayView Current;
     qint64 LineNumber = 0;
     qint64 RunCount = 0;
     qint64 SkippedLines = 0;
@@ -134,9 +139,17 @@ bool RecordingReader::Line(const char *line, qsizetype size, RunTaker &run)
         FirstBackwards = LineNumber;
     LatestEnd = read->wall;
     ++RunCount;
+    Current = QByteArrayView(line, size);
     run(*read);
     return true;
 }
+
+class QFile;
+
+// Opens the recording at `path` into `file` for reading: false with the
+// reason when it is not there or not a regular file (a FIFO or a device is
+// never opened, so never waited on) or cannot be opened.
+bool OpenRecording(const QString &path, QFile &file, QString &failure);
 
 // Reads the recording at `path` whole with `reader`, handing each run to
 // `run`: false with the reason when the file cannot be read (not there, not a

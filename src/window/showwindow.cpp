@@ -33,7 +33,7 @@ void BeforeTheWindowSystem(QtMsgType type, const QMessageLogContext &context,
 } // namespace
 
 int ShowWindow(int &argc, char *argv[], SerialLibrary &library,
-               const QuitSignalHook &closeOnQuitSignals)
+               const QuitSignalHook &closeOnQuitSignals, const QString &recording)
 {
     std::fputs(PortsFileWarnings().toLocal8Bit().constData(), stderr);
     const QtMessageHandler usual = qInstallMessageHandler(BeforeTheWindowSystem);
@@ -60,5 +60,7 @@ int ShowWindow(int &argc, char *argv[], SerialLibrary &library,
     if (quit) // asked to end during the start-up message
         return 0;
     window.show();
+    if (!recording.isEmpty())
+        ShowRecording(recording, &window);
     return QApplication::exec();
 }

@@ -3,6 +3,8 @@
 // The program's window face: the application with its window system, the
 // window over a serial library, until the window closes.
 
+#include <QString>
+
 #include <functional>
 
 class SerialLibrary;
@@ -12,8 +14,9 @@ class SerialLibrary;
 // knowing how the platform asks.
 using QuitSignalHook = std::function<void(std::function<void()> quit)>;
 
-// Starts the window system, shows the window over `library` and runs until
-// it closes, or until `closeOnQuitSignals` says to end; returns the exit
-// status (1 when the window system could not start).
+// Starts the window system, shows the window over `library` (and the
+// recording at `recording` in a trend window of its own, when one is named)
+// and runs until it closes, or until `closeOnQuitSignals` says to end;
+// returns the exit status (1 when the window system could not start).
 int ShowWindow(int &argc, char *argv[], SerialLibrary &library,
-               const QuitSignalHook &closeOnQuitSignals);
+               const QuitSignalHook &closeOnQuitSignals, const QString &recording = {});

@@ -1,15 +1,37 @@
 #include "window/trendwindow.h"
 
+#include "drawing/trendexport.h"
 #include "measure/volts.h"
+#include "messages/messages.h"
+#include "records/records.h"
 
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QShortcut>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -23,6 +45,9 @@ constexpr SpanChoice Spans[] = {{QT_TRANSLATE_NOOP("TrendWindow", "Everything"),
                                 {QT_TRANSLATE_NOOP("TrendWindow", "Last 10 minutes"), 600'000},
                                 {QT_TRANSLATE_NOOP("TrendWindow", "Last minute"), 60'000}};
 
+// A wheel notch zooms by this; + and - by its square.
+constexpr double NotchZoom = 0.8;
+
 QString Volts(double volts)
 {
     return QStringLiteral("%1 V").arg(FormatVolts(volts));
@@ -34,7 +59,31 @@ QString Runs(std::uint64_t count)
                       : QStringLiteral("%1 runs").arg(QLocale().toString(qulonglong(count)));
 }
 
+QString When(qint64 wall)
+{
+    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(wall),
+                              QStringLiteral("ddd d MMM yyyy HH:mm:ss"));
+}
+
+// A run's values as the readout and the latest line show them.
+QString Values(const TrendPoint &run)
+{
+    return QCoreApplication::translate("TrendWindow", "mean %1, min %2, max %3, SD %4")
+        .arg(Volts(run.mean), Volts(run.min), Volts(run.max), Volts(run.sd));
+}
+
+void SetAccessibleText(QWidget *widget, const QString &text)
+{
+    if (widget->accessibleName() == text)
+        return;
+    widget->setAccessibleName(text);
+    QAccessibleEvent changed(widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
 } // namespace
+
+// --- the plot -------------------------------------------------------------
 
 TrendPlot::TrendPlot(const TrendHistory &trend, QWidget *parent)
     : QWidget(parent)
@@ -43,25 +92,216 @@ TrendPlot::TrendPlot(const TrendHistory &trend, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(240, 120);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setToolTip(tr("Wheel: zoom; drag: move; double-click or Home: everything; Backspace: back; "
+                  "Left and Right: run by run"));
+}
+
+void TrendPlot::SetFollowed(const TrendSpan &followed)
+{
+    Followed = followed;
+    update();
+}
+
+TimeRange TrendPlot::ShownRange() const
+{
+    return Navigation.View({Followed.from, Followed.to});
+}
+
+TrendSpan TrendPlot::Shown() const
+{
+    const TimeRange range = ShownRange();
+    return {Followed.upTo, range.from, range.to};
+}
+
+double TrendPlot::Across(double x) const
+{
+    const QRect plot = TrendPlotArea(rect(), fontMetrics());
+    return plot.width() > 0 ? (x - plot.left()) / plot.width() : 0.5;
+}
+
+void TrendPlot::Changed()
+{
+    update();
+    emit ViewChanged();
 }
 
 void TrendPlot::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    DrawTrend(painter, rect(), Trend, View);
+    const TrendSpan shown = Shown();
+    DrawTrend(painter, rect(), Trend, shown);
+    if (!Reading || *Reading < Trend.Dropped() || *Reading >= shown.upTo)
+        return;
+    const qint64 at = Trend.At(std::size_t(*Reading - Trend.Dropped())).at;
+    if (at < shown.from || at >= shown.to)
+        return;
+    const QRect plot = TrendPlotArea(rect(), fontMetrics());
+    const double x = plot.left() + double(at - shown.from) / double(shown.to - shown.from) * plot.width();
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DashLine));
+    painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
 }
 
-TrendWindow::TrendWindow(const TrendHistory &trend, QWidget *parent)
+void TrendPlot::wheelEvent(QWheelEvent *event)
+{
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0)
+        return;
+    Navigation.Zoom(ShownRange(), Across(event->position().x()), std::pow(NotchZoom, notches));
+    Changed();
+    event->accept();
+}
+
+void TrendPlot::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    DragFrom = event->position().x();
+    DragView = ShownRange();
+    Dragged = false;
+}
+
+void TrendPlot::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!DragFrom) {
+        ReadAt(event->position().x());
+        return;
+    }
+    const QRect plot = TrendPlotArea(rect(), fontMetrics());
+    const double moved = (*DragFrom - event->position().x()) / std::max(1, plot.width());
+    if (moved == 0)
+        return;
+    // Remembered once, at the drag's start, so that Back undoes it whole.
+    Navigation.Move(DragView, moved, !Dragged);
+    Dragged = true;
+    Changed();
+}
+
+void TrendPlot::mouseReleaseEvent(QMouseEvent *event)
+{
+    DragFrom.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TrendPlot::mouseDoubleClickEvent(QMouseEvent *)
+{
+    Navigation.Home();
+    Changed();
+}
+
+void TrendPlot::keyPressEvent(QKeyEvent *event)
+{
+    const TimeRange shown = ShownRange();
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    switch (event->key()) {
+        case Qt::Key_Home: Navigation.Home(); break;
+        case Qt::Key_Backspace:
+            if (!Navigation.Back())
+                return;
+            break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+        case Qt::Key_Up: Navigation.Zoom(shown, 0.5, NotchZoom * NotchZoom); break;
+        case Qt::Key_Minus:
+        case Qt::Key_Down: Navigation.Zoom(shown, 0.5, 1 / (NotchZoom * NotchZoom)); break;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (shift) {
+                Navigation.Move(shown, event->key() == Qt::Key_Left ? -0.1 : 0.1);
+                break;
+            }
+            MoveCursor(event->key() == Qt::Key_Left ? -1 : 1);
+            return;
+        default: QWidget::keyPressEvent(event); return;
+    }
+    Changed();
+}
+
+void TrendPlot::ReadAt(double x)
+{
+    const TrendSpan shown = Shown();
+    const std::size_t count = Trend.KeptBelow(shown.upTo);
+    const std::size_t first = Trend.FirstFrom(shown.from, count);
+    const std::size_t end = Trend.FirstFrom(shown.to, count);
+    if (first >= end)
+        return;
+    const double at
+        = double(shown.from) + std::clamp(Across(x), 0.0, 1.0) * double(shown.to - shown.from);
+    std::size_t nearest = std::clamp(Trend.FirstFrom(qint64(at), count), first, end - 1);
+    if (nearest > first && at - double(Trend.At(nearest - 1).at) < double(Trend.At(nearest).at) - at)
+        --nearest;
+    const std::uint64_t number = Trend.Dropped() + nearest;
+    if (Reading == number)
+        return;
+    Reading = number;
+    update();
+    emit CursorMoved();
+}
+
+void TrendPlot::MoveCursor(int runs)
+{
+    const TrendSpan shown = Shown();
+    const std::size_t count = Trend.KeptBelow(shown.upTo);
+    if (count == 0)
+        return;
+    const std::uint64_t first = Trend.Dropped(), last = first + count - 1;
+    if (!Reading || *Reading < first || *Reading > last) {
+        const QRect plot = TrendPlotArea(rect(), fontMetrics());
+        ReadAt(plot.center().x());
+        if (!Reading)
+            Reading = last;
+    } else {
+        Reading = runs < 0 ? (*Reading > first ? *Reading - 1 : first)
+                           : std::min(*Reading + 1, last);
+    }
+    // The view follows a cursor that leaves it, keeping its width.
+    const qint64 at = Trend.At(std::size_t(*Reading - first)).at;
+    if (at < shown.from || at >= shown.to) {
+        const double span = double(shown.to - shown.from);
+        Navigation.Move({shown.from, shown.to}, (double(at) - (double(shown.from) + span / 2)) / span);
+        emit ViewChanged();
+    }
+    update();
+    emit CursorMoved();
+}
+
+// --- the window -----------------------------------------------------------
+
+TrendWindow::TrendWindow(const TrendHistory &trend, MonotonicClock now, QWidget *parent)
+    : TrendWindow(&trend, nullptr, std::move(now), QString(), parent)
+{}
+
+TrendWindow::TrendWindow(const QString &path, QWidget *parent)
+    : TrendWindow(nullptr, std::make_unique<TrendHistory>(TrendHistory::RecordingCapacity), {},
+                  path, parent)
+{}
+
+TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory> own,
+                         MonotonicClock now, QString path, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , Span(new QComboBox(this))
     , Pause(new QPushButton(tr("Pause"), this))
     , Latest(new QLabel(this))
-    , Plot(new TrendPlot(trend, this))
-    , Trend(trend)
+    , Readout(new QLabel(this))
+    , Notes(new QLabel(this))
+    , Loading(new QProgressBar(this))
+    , Cancel(new QPushButton(tr("Cancel"), this))
+    , Plot(new TrendPlot(live ? *live : *own, this))
+    , OpenRecording(new QAction(tr("Open recording..."), this))
+    , SavePicture(new QAction(tr("Save picture..."), this))
+    , CopyPicture(new QAction(tr("Copy picture"), this))
+    , SaveRuns(new QAction(tr("Save runs in view..."), this))
+    , Own(std::move(own))
+    , Trend(live ? *live : *Own)
+    , Now(std::move(now))
+    , Path(std::move(path))
 {
-    setWindowTitle(tr("ADR7-250 trend"));
+    setWindowTitle(Path.isEmpty() ? tr("ADR7-250 trend")
+                                  : tr("%1 - ADR7-250 trend").arg(QFileInfo(Path).fileName()));
     // The program ends with its main window, this one open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
+    setAcceptDrops(true);
     resize(760, 420);
 
     for (const SpanChoice &span : Spans)
@@ -69,28 +309,171 @@ TrendWindow::TrendWindow(const TrendHistory &trend, QWidget *parent)
     Span->setAccessibleName(tr("Time shown"));
     Pause->setCheckable(true);
     Pause->setAccessibleDescription(tr("Freezes the trend while runs go on"));
-    Latest->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    // Wrapped in room for two lines, so that neither a longer text nor a
-    // narrower window moves the plot or widens the window.
-    Latest->setWordWrap(true);
+    Pause->setVisible(Path.isEmpty());
+    for (QLabel *label : {Latest, Readout, Notes}) {
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label->setWordWrap(true);
+        label->setFocusPolicy(Qt::StrongFocus);
+    }
+    // Room for two lines, so that neither a longer text nor a narrower
+    // window moves the plot or widens the window.
     Latest->setMinimumHeight(Latest->fontMetrics().lineSpacing() * 2);
-    Latest->setFocusPolicy(Qt::StrongFocus);
+    Readout->setMinimumHeight(Readout->fontMetrics().lineSpacing());
+    Notes->setVisible(false);
+    Loading->setRange(0, 1000);
+    Loading->setVisible(false);
+    Loading->setAccessibleName(tr("Reading the recording"));
+    Cancel->setVisible(false);
+    Cancel->setAccessibleDescription(tr("Stops reading the recording"));
+
+    OpenRecording->setShortcut(QKeySequence::Open);
+    SavePicture->setShortcut(QKeySequence::Save);
+    CopyPicture->setShortcut(QKeySequence::Copy);
+    auto *menu = new QMenu(this);
+    menu->addActions({OpenRecording, SavePicture, CopyPicture, SaveRuns});
+    addActions(menu->actions());
+    auto *file = new QToolButton(this);
+    file->setText(tr("File"));
+    file->setMenu(menu);
+    file->setPopupMode(QToolButton::InstantPopup);
 
     auto *controls = new QHBoxLayout;
+    controls->addWidget(file);
     controls->addWidget(Span);
     controls->addWidget(Pause);
     controls->addWidget(Latest, 1);
+    auto *loading = new QHBoxLayout;
+    loading->addWidget(Loading, 1);
+    loading->addWidget(Cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(controls);
+    layout->addLayout(loading);
+    layout->addWidget(Notes);
     layout->addWidget(Plot, 1);
+    layout->addWidget(Readout);
 
-    connect(Span, &QComboBox::currentIndexChanged, this, &TrendWindow::UpdateView);
+    connect(Span, &QComboBox::currentIndexChanged, this, [this] {
+        Plot->Navigation.Home();
+        UpdateView();
+    });
     connect(Pause, &QPushButton::toggled, this, &TrendWindow::SetPaused);
+    connect(Plot, &TrendPlot::ViewChanged, this, &TrendWindow::ShowLatest);
+    connect(Plot, &TrendPlot::CursorMoved, this, &TrendWindow::ShowReadout);
+    connect(OpenRecording, &QAction::triggered, this, &TrendWindow::ChooseRecording);
+    connect(SavePicture, &QAction::triggered, this, &TrendWindow::SavePictureAs);
+    connect(CopyPicture, &QAction::triggered, this, [this] {
+        QApplication::clipboard()->setImage(
+            TrendImage(Trend, Plot->Shown(), Caption(), Plot->size()));
+    });
+    connect(SaveRuns, &QAction::triggered, this, &TrendWindow::SaveRunsAs);
+    connect(this, &TrendWindow::OpenRequested, this,
+            [this](const QString &recording) { ShowRecording(recording, parentWidget()); });
     auto *escape = new QShortcut(QKeySequence::Cancel, this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
     Span->setFocus();
-    Plot->View.upTo = Trend.Added();
+
+    if (Path.isEmpty()) {
+        // A span ends at the present: moved on once a second, runs or none.
+        auto *clock = new QTimer(this);
+        clock->setInterval(1000);
+        connect(clock, &QTimer::timeout, this, &TrendWindow::CatchUp);
+        clock->start();
+        Plot->SetFollowed({Trend.Added(), 0, 1});
+    } else {
+        StartReading();
+    }
     UpdateView();
+}
+
+TrendWindow::~TrendWindow()
+{
+    if (Reader)
+        Reader->Cancel();
+    if (ReaderThread) {
+        ReaderThread->quit();
+        ReaderThread->wait();
+    }
+    if (Saving) {
+        SavingCancelled->store(true);
+        Saving->wait();
+    }
+}
+
+void TrendWindow::StartReading()
+{
+    ReaderThread = new QThread(this);
+    Reader = new RecordingFollower(Path);
+    Reader->moveToThread(ReaderThread);
+    connect(ReaderThread, &QThread::started, Reader, &RecordingFollower::Start);
+    connect(ReaderThread, &QThread::finished, Reader, &QObject::deleteLater);
+    connect(Reader, &RecordingFollower::Read, this, [this](const QList<TrendPoint> &runs) {
+        for (const TrendPoint &run : runs)
+            Own->Add(run);
+        if (!Pause->isChecked())
+            UpdateView();
+    });
+    connect(Reader, &RecordingFollower::Progress, this, [this](qint64 done, qint64 size) {
+        Loading->setVisible(true);
+        Cancel->setVisible(true);
+        Loading->setValue(size > 0 ? int(done * 1000 / size) : 1000);
+    });
+    connect(Reader, &RecordingFollower::Loaded, this, [this] {
+        Loading->setVisible(false);
+        Cancel->setVisible(false);
+    });
+    connect(Reader, &RecordingFollower::Noted, this, &TrendWindow::Noted);
+    connect(Reader, &RecordingFollower::Restarted, this, &TrendWindow::Restarted);
+    connect(Reader, &RecordingFollower::Failed, this, &TrendWindow::ReadFailed);
+    connect(Cancel, &QPushButton::clicked, this, [this] {
+        if (Saving || !Loading->isVisible())
+            return;
+        Reader->Cancel();
+        Loading->setVisible(false);
+        Cancel->setVisible(false);
+        Restarts = tr("Reading was cancelled after %1; the file is not followed.")
+                       .arg(Runs(Trend.Added()));
+        Noted({});
+    });
+    ReaderThread->start();
+}
+
+void TrendWindow::Restarted(const QString &why)
+{
+    *Own = TrendHistory(TrendHistory::RecordingCapacity);
+    Restarts = tr("At %1 %2, and it was read again from its start.")
+                   .arg(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat), why);
+    Noted({});
+    UpdateView();
+}
+
+void TrendWindow::Noted(const RecordingNotes &notes)
+{
+    QStringList said;
+    if (!Restarts.isEmpty())
+        said << Restarts;
+    if (notes.skipped > 0)
+        said << tr("%1 lines are not records and were skipped: %2")
+                    .arg(notes.skipped)
+                    .arg(notes.problems.join(QStringLiteral("; ")));
+    if (notes.backwards > 0)
+        said << tr("The clock went back while it was recorded (%1 times, first at line %2); "
+                   "runs are shown in the file's order.")
+                    .arg(notes.backwards)
+                    .arg(notes.firstBackwardsLine);
+    Notes->setText(said.join(QLatin1Char('\n')));
+    Notes->setVisible(!said.isEmpty());
+}
+
+void TrendWindow::ReadFailed(const QString &why)
+{
+    Failed = true;
+    Loading->setVisible(false);
+    Cancel->setVisible(false);
+    Notes->setText(tr("%1 cannot be read: %2. A recording is a csv, json or influx file that "
+                      "vantrel --measure or the window's recording wrote.")
+                       .arg(Quoted(Path), why));
+    Notes->setVisible(true);
+    ShowLatest();
 }
 
 void TrendWindow::RunAdded()
@@ -99,7 +482,6 @@ void TrendWindow::RunAdded()
         ShowLatest(); // the view stays as it is; only the runs since change
         return;
     }
-    Plot->View.upTo = Trend.Added();
     UpdateView();
 }
 
@@ -110,38 +492,232 @@ void TrendWindow::SetPaused(bool paused)
         return;
     }
     Pause->setText(paused ? tr("Resume") : tr("Pause"));
-    Plot->View.upTo = Trend.Added();
-    UpdateView();
+    UpdateView(paused);
 }
 
-void TrendWindow::UpdateView()
+void TrendWindow::CatchUp()
 {
-    Plot->View = TrendSpanOf(Trend, Plot->View.upTo, Span->currentData().toLongLong());
+    if (!Pause->isChecked() && Span->currentData().toLongLong() > 0)
+        UpdateView();
+}
+
+void TrendWindow::UpdateView(bool frozen)
+{
+    const TrendSpan shown = Plot->Shown();
+    const std::uint64_t upTo = frozen ? shown.upTo : Trend.Added();
+    std::optional<qint64> present;
+    if (Now)
+        present = frozen ? shown.to : Now() + 1;
+    Plot->SetFollowed(TrendSpanOf(Trend, upTo, Span->currentData().toLongLong(), present));
     ShowLatest();
-    Plot->update();
 }
 
 void TrendWindow::ShowLatest()
 {
     // The view's runs are those numbered below upTo; of them, the latest may
     // have been let go while the view was paused.
-    const std::uint64_t inView = Plot->View.upTo;
+    const std::uint64_t inView = Plot->Shown().upTo;
     const std::size_t kept = Trend.KeptBelow(inView);
     QString text;
-    if (inView == 0) {
-        text = tr("No runs yet");
-    } else if (kept == 0) {
+    if (Failed)
+        text = tr("No runs");
+    else if (inView == 0)
+        text = Path.isEmpty() || !Loading->isVisible() ? tr("No runs yet") : tr("Reading...");
+    else if (kept == 0)
         text = Runs(inView);
-    } else {
-        const TrendPoint &last = Trend.At(kept - 1);
-        text = tr("%1; latest at %2: mean %3, min %4, max %5, SD %6")
+    else
+        text = tr("%1; latest at %2: %3")
                    .arg(Runs(inView),
-                        QDateTime::fromMSecsSinceEpoch(last.wall).toString(
-                            QStringLiteral("HH:mm:ss")),
-                        Volts(last.mean), Volts(last.min), Volts(last.max), Volts(last.sd));
-    }
+                        // The live trend's latest is of today; a recording's of any day.
+                        Path.isEmpty() ? QDateTime::fromMSecsSinceEpoch(Trend.At(kept - 1).wall)
+                                             .toString(QStringLiteral("HH:mm:ss"))
+                                       : When(Trend.At(kept - 1).wall),
+                        Values(Trend.At(kept - 1)));
     if (Pause->isChecked() && Trend.Added() > inView)
         text += tr(" (paused; %1 since)").arg(Runs(Trend.Added() - inView));
     Latest->setText(text);
-    Plot->setAccessibleName(tr("Trend of the run means: %1").arg(text));
+    SetAccessibleText(Plot, tr("Trend of the run means: %1").arg(text));
+}
+
+void TrendWindow::ShowReadout()
+{
+    const std::optional<std::uint64_t> number = Plot->Cursor();
+    if (!number || *number < Trend.Dropped() || *number >= Trend.Added())
+        return;
+    const TrendPoint &run = Trend.At(std::size_t(*number - Trend.Dropped()));
+    const QString text = tr("Run %1 at %2: %3")
+                             .arg(QLocale().toString(qulonglong(*number + 1)), When(run.wall),
+                                  Values(run));
+    Readout->setText(text);
+    SetAccessibleText(Readout, text);
+    Plot->setAccessibleDescription(text);
+}
+
+QString TrendWindow::Caption() const
+{
+    const TrendSpan shown = Plot->Shown();
+    const QString what = Path.isEmpty() ? tr("ADR7-250 trend") : QFileInfo(Path).fileName();
+    return tr("%1, %2 to %3").arg(what, When(shown.from), When(shown.to));
+}
+
+void TrendWindow::ChooseRecording()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Open recording"), QString(),
+        tr("Recordings (*.csv *.json *.jsonl *.influx *.lp *.txt);;All files (*)"));
+    if (!path.isEmpty())
+        emit OpenRequested(path);
+}
+
+void TrendWindow::SavePictureAs()
+{
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Save picture"), QStringLiteral("trend.png"),
+        tr("PNG picture (*.png);;SVG drawing (*.svg)"));
+    if (path.isEmpty())
+        return;
+    const QByteArray bytes
+        = TrendPicture(Trend, Plot->Shown(), Caption(), Plot->size(), PictureFormatOf(path));
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        QMessageBox::warning(this, windowTitle(),
+                             tr("The picture could not be written to %1: %2.")
+                                 .arg(Quoted(path), out.errorString()));
+}
+
+void TrendWindow::SaveRunsAs()
+{
+    if (Saving)
+        return;
+    const TrendSpan shown = Plot->Shown();
+    const std::size_t count = Trend.KeptBelow(shown.upTo);
+    const std::size_t first = Trend.FirstFrom(shown.from, count);
+    const std::size_t end = Trend.FirstFrom(shown.to, count);
+    if (first >= end) {
+        QMessageBox::information(this, windowTitle(), tr("No runs are in view."));
+        return;
+    }
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save runs in view"),
+                                                      QStringLiteral("runs.csv"),
+                                                      tr("Runs (*.csv *.json *.influx)"));
+    if (path.isEmpty())
+        return;
+    SavingCancelled = std::make_shared<std::atomic<bool>>(false);
+    auto cancelled = SavingCancelled;
+    QPointer<TrendWindow> self(this);
+    // Runs are numbered as they came, so that the recording's n-th record
+    // is run n: a recording's own lines are written, as it holds them.
+    const std::uint64_t firstNumber = Trend.Dropped() + first, endNumber = Trend.Dropped() + end;
+    std::vector<TrendPoint> points;
+    if (Path.isEmpty()) {
+        points.reserve(end - first);
+        for (std::size_t i = first; i < end; ++i)
+            points.push_back(Trend.At(i));
+    }
+    const QString source = Path;
+    Saving = QThread::create([=, this, points = std::move(points)] {
+        QString failure;
+        QSaveFile out(path);
+        auto report = [&](int permille) {
+            QMetaObject::invokeMethod(
+                self, [self, permille] { if (self) self->Loading->setValue(permille); },
+                Qt::QueuedConnection);
+        };
+        if (out.open(QIODevice::WriteOnly)) {
+            if (source.isEmpty()) {
+                out.write("time,mean_V,min_V,max_V,sd_V\n");
+                for (const TrendPoint &run : points)
+                    out.write(QStringLiteral("%1,%2,%3,%4,%5\n")
+                                  .arg(QDateTime::fromMSecsSinceEpoch(run.wall)
+                                           .toOffsetFromUtc(QDateTime::fromMSecsSinceEpoch(run.wall)
+                                                                .offsetFromUtc())
+                                           .toString(Qt::ISODateWithMs),
+                                       FormatVolts(run.mean, QLocale::c()),
+                                       FormatVolts(run.min, QLocale::c()),
+                                       FormatVolts(run.max, QLocale::c()),
+                                       FormatVolts(run.sd, QLocale::c()))
+                                  .toUtf8());
+            } else {
+                RecordingReader reader;
+                std::uint64_t number = 0;
+                qint64 done = 0;
+                QFile file;
+                if (!::OpenRecording(source, file, failure)) {
+                    out.cancelWriting();
+                } else {
+                    const qint64 size = std::max<qint64>(file.size(), 1);
+                    QByteArray buffer(RecordingFollower::PartBytes, Qt::Uninitialized);
+                    bool header = false;
+                    while (number < endNumber && !cancelled->load()) {
+                        const qint64 got = file.read(buffer.data(), buffer.size());
+                        if (got <= 0)
+                            break;
+                        reader.Feed(buffer.constData(), got, [&](const TrendPoint &) {
+                            if (!header && reader.Kind() == RecordingKind::Csv) {
+                                out.write(RecordHeader(RecordFormat::Csv).toUtf8());
+                                header = true;
+                            }
+                            if (number >= firstNumber && number < endNumber) {
+                                const QByteArrayView line = reader.LineOfRun();
+                                out.write(line.data(), line.size());
+                                out.write("\n", 1);
+                            }
+                            ++number;
+                        });
+                        done += got;
+                        report(int(done * 1000 / size));
+                    }
+                }
+            }
+            if (cancelled->load())
+                out.cancelWriting();
+            if (!out.commit() && failure.isEmpty() && !cancelled->load())
+                failure = out.errorString();
+        } else {
+            failure = out.errorString();
+        }
+        QMetaObject::invokeMethod(
+            self,
+            [self, failure, path] {
+                if (!self)
+                    return;
+                self->Loading->setVisible(false);
+                self->Cancel->setVisible(false);
+                if (!failure.isEmpty())
+                    QMessageBox::warning(self, self->windowTitle(),
+                                         tr("The runs could not be written to %1: %2.")
+                                             .arg(Quoted(path), failure));
+            },
+            Qt::QueuedConnection);
+    });
+    connect(Saving, &QThread::finished, Saving, &QObject::deleteLater);
+    Loading->setValue(0);
+    Loading->setVisible(true);
+    Cancel->setVisible(true);
+    connect(Cancel, &QPushButton::clicked, Saving.data(), [cancelled] { cancelled->store(true); });
+    Saving->start();
+}
+
+void TrendWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TrendWindow::dropEvent(QDropEvent *event)
+{
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            emit OpenRequested(url.toLocalFile());
+    event->acceptProposedAction();
+}
+
+TrendWindow *ShowRecording(const QString &path, QWidget *parent)
+{
+    auto *window = new TrendWindow(path, parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
 }

@@ -1,19 +1,36 @@
 #pragma once
 
-// The trend: a second window that shows each completed run's mean over clock
-// time, with the lowest to highest of its readings as a band around it, and
-// the latest run's mean, min, max and standard deviation written out. It
-// shows the trend that the main window keeps, and remembers nothing itself.
+// The trend windows: the live one shows each completed run's mean over clock
+// time, with the lowest to highest of its readings as a band around it, from
+// the trend the main window keeps; a recording's shows a file the program
+// wrote, read on a thread of its own and followed as it grows. In both the
+// wheel zooms time around the pointer, a drag pans, Home shows the whole
+// again and Backspace the view before; the run nearest the pointer, or the
+// keyboard's cursor, is read out.
 
+#include "drawing/trendnavigation.h"
 #include "drawing/trendpicture.h"
+#include "measure/monotonicclock.h"
+#include "records/recordingfollower.h"
 
+#include <QPointer>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class QAction;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class QThread;
 
-// The drawing of one view of a trend.
+// The drawing of one view of a trend, and what the pointer and the keyboard
+// do to it: Left and Right move the cursor run by run, Up and + zoom in,
+// Down and - out, Shift with Left or Right pans, Home and a double-click
+// show everything, Backspace goes back.
 class TrendPlot : public QWidget
 {
     Q_OBJECT
@@ -21,13 +38,43 @@ class TrendPlot : public QWidget
 public:
     TrendPlot(const TrendHistory &trend, QWidget *parent);
 
-    TrendSpan View;
+    // What following shows now (the span chosen, up to the present); the
+    // view shown is that until the user zooms or pans.
+    void SetFollowed(const TrendSpan &followed);
+    TrendSpan Shown() const;
+    // The run read out, by number (see TrendHistory::Added), while there is one.
+    std::optional<std::uint64_t> Cursor() const { return Reading; }
+
+    TrendNavigation Navigation;
+
+signals:
+    // The view or the run read out changed.
+    void ViewChanged();
+    void CursorMoved();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    TimeRange ShownRange() const;
+    // Where `x` falls across the plot, 0 at its left edge and 1 at its right.
+    double Across(double x) const;
+    void Changed();
+    void ReadAt(double x);
+    void MoveCursor(int runs);
+
     const TrendHistory &Trend;
+    TrendSpan Followed;
+    std::optional<std::uint64_t> Reading;
+    std::optional<double> DragFrom;
+    TimeRange DragView;
+    bool Dragged = false;
 };
 
 class TrendWindow : public QWidget
@@ -35,25 +82,77 @@ class TrendWindow : public QWidget
     Q_OBJECT
 
 public:
-    // A window of its own over `parent`, which owns `trend` and closes it.
-    TrendWindow(const TrendHistory &trend, QWidget *parent);
+    // The live trend over `parent`, which owns `trend` and closes the
+    // window; `now` is the clock the trend's runs are placed by, so that a
+    // span ends at the present.
+    TrendWindow(const TrendHistory &trend, MonotonicClock now, QWidget *parent);
+    // The recording at `path`, in a trend of its own, over `parent`.
+    TrendWindow(const QString &path, QWidget *parent);
+    ~TrendWindow() override;
 
     // The trend has one run more.
     void RunAdded();
     // Pauses the view, or resumes it and catches up.
     void SetPaused(bool paused);
+    // Brings the view up to the present: what the live trend's clock calls
+    // while a span is shown; tests call it directly.
+    void CatchUp();
 
-    QComboBox *const Span;    // the last minute, 10 minutes, hour, everything
-    QPushButton *const Pause; // freezes the view while runs go on
-    QLabel *const Latest;     // the latest run's values and the number of runs
+    // A recording's file; empty for the live trend.
+    QString Recording() const { return Path; }
+    // The recording's follower, while it reads (tests drive its polls).
+    RecordingFollower *Follower() const { return Reader; }
+
+    QComboBox *const Span;     // the last minute, 10 minutes, hour, everything
+    QPushButton *const Pause;  // freezes the live view while runs go on
+    QLabel *const Latest;      // the number of runs and the latest's values
+    QLabel *const Readout;     // the run read out
+    QLabel *const Notes;       // what reading a recording found
+    QProgressBar *const Loading;
+    QPushButton *const Cancel; // stops loading
     TrendPlot *const Plot;
+    QAction *const OpenRecording;
+    QAction *const SavePicture;
+    QAction *const CopyPicture;
+    QAction *const SaveRuns;
+
+signals:
+    // A file to open in a window of its own.
+    void OpenRequested(const QString &path);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
+    TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory> own, MonotonicClock now,
+                QString path, QWidget *parent);
     // Takes the view's times anew, for its runs and the span chosen, and
-    // shows it: the latest run's values and the plot.
-    void UpdateView();
-    // Writes out the latest run's values and the number of runs.
+    // shows it; `frozen` keeps its runs and its present (paused).
+    void UpdateView(bool frozen = false);
     void ShowLatest();
+    void ShowReadout();
+    void StartReading();
+    void Restarted(const QString &why);
+    void Noted(const RecordingNotes &notes);
+    void ReadFailed(const QString &why);
+    void ChooseRecording();
+    void SavePictureAs();
+    void SaveRunsAs();
+    QString Caption() const;
 
+    std::unique_ptr<TrendHistory> Own; // a recording's runs
     const TrendHistory &Trend;
+    MonotonicClock Now;
+    const QString Path;
+    QThread *ReaderThread = nullptr;
+    RecordingFollower *Reader = nullptr;
+    bool Failed = false;
+    QString Restarts;
+    QPointer<QThread> Saving;
+    std::shared_ptr<std::atomic<bool>> SavingCancelled;
 };
+
+// Opens `path` in a recording's trend window of its own, over `parent`, and
+// shows it; the window's Open and drops open further ones the same way.
+TrendWindow *ShowRecording(const QString &path, QWidget *parent);

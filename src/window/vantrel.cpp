@@ -10,6 +10,10 @@
 #include "window/trendwindow.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -127,6 +131,7 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
     , CopyReadings(new QAction(tr("Copy readings"), this))
     , RecordRuns(new QAction(this))
     , ShowTrend(new QAction(tr("Show trend"), this))
+    , OpenRecording(new QAction(tr("Open recording..."), this))
     , Recorder(nullptr, std::move(beforeSync))
     , MessageBox(std::move(messageBox))
     , Clock(std::move(clock))
@@ -173,7 +178,8 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
     CopyReadings->setShortcut(QKeySequence::Copy);
     RecordRuns->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     ShowTrend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    const QList<QAction *> menu{CopyReadings, RecordRuns, ShowTrend};
+    OpenRecording->setShortcut(QKeySequence::Open);
+    const QList<QAction *> menu{CopyReadings, RecordRuns, ShowTrend, OpenRecording};
     addActions(menu);
     for (int k = 1; k <= ReadoutLabelNumber; ++k) {
         Label(k)->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -185,6 +191,8 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
     connect(CopyReadings, &QAction::triggered, this, &Vantrel::CopyLastRun);
     connect(RecordRuns, &QAction::triggered, this, &Vantrel::ToggleRecording);
     connect(ShowTrend, &QAction::triggered, this, &Vantrel::OpenTrend);
+    connect(OpenRecording, &QAction::triggered, this, &Vantrel::ChooseRecording);
+    setAcceptDrops(true);
     connect(&Recorder, &RunRecorder::Progress, this, &Vantrel::UpdateTitleAndMenu);
     connect(&Recorder, &RunRecorder::Failed, this, &Vantrel::RecordingFailed);
     connect(&Recorder, &RunRecorder::Refused, this, &Vantrel::RecordingRefused);
@@ -364,12 +372,35 @@ void Vantrel::UpdateTitleAndMenu()
 void Vantrel::OpenTrend()
 {
     if (!LiveTrend) {
-        LiveTrend = new TrendWindow(Trend, this);
+        LiveTrend = new TrendWindow(Trend, Clock, this);
         LiveTrend->setAttribute(Qt::WA_DeleteOnClose);
     }
     LiveTrend->show();
     LiveTrend->raise();
     LiveTrend->activateWindow();
+}
+
+void Vantrel::ChooseRecording()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Open recording"), QString(),
+        tr("Recordings (*.csv *.json *.jsonl *.influx *.lp *.txt);;All files (*)"));
+    if (!path.isEmpty())
+        ShowRecording(path, this);
+}
+
+void Vantrel::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void Vantrel::dropEvent(QDropEvent *event)
+{
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            ShowRecording(url.toLocalFile(), this);
+    event->acceptProposedAction();
 }
 
 void Vantrel::EnableAuto()

@@ -18,6 +18,8 @@
 //   Record (Ctrl+R, the same menu)  -> each complete run appended to a file
 //                                      (records/recorder)
 //   Trend (Ctrl+T, the same menu)   -> the trend window (window/trendwindow)
+//   Open recording (Ctrl+O, the same menu, a file dropped)
+//                                   -> a recording's trend window
 //   unload           -> ClosePort         (link/portselection)
 //
 // Everything runs on the event thread. A run is synchronous and never yields
@@ -84,6 +86,7 @@ public:
     QAction *const CopyReadings; // the last complete run to the clipboard
     QAction *const RecordRuns;   // starts and stops recording runs to a file
     QAction *const ShowTrend;    // opens the trend window
+    QAction *const OpenRecording; // opens a recording in a trend window of its own
 
     // Every complete run since the program started, for the trend.
     TrendHistory Trend;
@@ -99,6 +102,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void StartRun();
@@ -111,6 +116,7 @@ private:
     // recorded.
     void UpdateTitleAndMenu();
     void OpenTrend();
+    void ChooseRecording();
     void EnableAuto();
     void Tick();
     void GiveUp(GiveUpReason reason);

@@ -1,0 +1,87 @@
+#pragma once
+
+// A recording read on a thread of its own and followed as it grows, as
+// `tail -f` follows a file: the trend window's source. Runs go out in parts,
+// so that the picture fills in as the file is read; a file cut short or
+// replaced by another is read again from its start. The file is only read,
+// never written.
+
+#include "drawing/trend.h"
+#include "records/recordingreader.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <optional>
+
+class QTimer;
+
+// What reading a recording has found so far, for the window to say.
+struct RecordingNotes
+{
+    qint64 lines = 0;
+    qint64 runs = 0;
+    qint64 skipped = 0;
+    QStringList problems; // the first few skipped lines, "line 12: why"
+    qint64 backwards = 0;
+    qint64 firstBackwardsLine = 0;
+};
+
+class RecordingFollower : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Bytes read between two looks at Cancel and two parts of runs sent.
+    static constexpr qint64 PartBytes = qint64(4) << 20;
+
+    // Follows `path`, looking for more every `pollMilliseconds` once it has
+    // been read to its end.
+    explicit RecordingFollower(QString path, int pollMilliseconds = 500);
+
+    // Stops reading and following at the next part. Safe from any thread.
+    void Cancel() { Cancelled.store(true, std::memory_order_relaxed); }
+
+public slots:
+    // Reads the file to its end, then follows it. On the follower's thread.
+    void Start();
+    // Reads what has been added since: what the timer calls, and tests.
+    void ReadMore();
+
+signals:
+    // The next runs, in the file's order.
+    void Read(const QList<TrendPoint> &runs);
+    // Bytes read of the file's `size` so far.
+    void Progress(qint64 done, qint64 size);
+    // The file has been read to its end for the first time.
+    void Loaded();
+    // What has been found (bad lines, a clock set back), when it changes.
+    void Noted(const RecordingNotes &notes);
+    // The file was cut short or replaced; its runs so far are gone, and it
+    // is read again from the start, for the reason given.
+    void Restarted(const QString &why);
+    // The file cannot be read, or is none that can be read back; nothing
+    // more is read.
+    void Failed(const QString &why);
+
+private:
+    bool ReadOn(qint64 size);
+    void Fail(const QString &why);
+
+    const QString Path;
+    const int PollMilliseconds;
+    std::atomic<bool> Cancelled{false};
+    QTimer *Poll = nullptr;
+    std::optional<RecordingReader> Reader;
+    qint64 Offset = 0;   // bytes read and fed
+    QByteArray Head;     // the file's first bytes, to know it again
+    bool WholeOnce = false;
+    bool Stopped = false;
+    qint64 NotedSkipped = 0, NotedBackwards = 0;
+};
+
+Q_DECLARE_METATYPE(RecordingNotes)
