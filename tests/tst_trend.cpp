@@ -6,6 +6,7 @@
 #include "drawing/trend.h"
 #include "drawing/trendpicture.h"
 #include "measure/volts.h"
+#include "records/records.h"
 #include "support/windowfixture.h"
 
 #include <QAccessible>
@@ -15,7 +16,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <ctime>
@@ -50,6 +53,30 @@ protected:
     }
 };
 
+// A csv recording's lines for runs at `first` + 500 ms each, reading
+// `reading` each.
+QByteArray CsvRuns(int first, int count, std::int16_t reading)
+{
+    QString text;
+    for (int k = first; k < first + count; ++k) {
+        CompletedRun run;
+        run.end = QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addMSecs(500 * k);
+        run.port = QStringLiteral("COM4");
+        run.device = QStringLiteral("/dev/ttyS3");
+        run.readings.fill(reading);
+        run.average = reading;
+        run.spread = SpreadOf(run.readings);
+        text += FormatRecord(run, RecordFormat::Csv);
+    }
+    return text.toUtf8();
+}
+
+bool Append(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode = QIODevice::Append)
+{
+    QFile file(path);
+    return file.open(mode) && file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TrendTest : public QObject
@@ -73,6 +100,9 @@ private slots:
     void onlyARunOnItsOwnIsADot_data();
     void onlyARunOnItsOwnIsADot();
     void windowShowsEveryRunAndPauseFreezesIt();
+    void recordingWindowFollowsItsFile();
+    void recordingWindowSaysWhatItCannotRead_data();
+    void recordingWindowSaysWhatItCannotRead();
 };
 
 void TrendTest::runsSpreadIsItsTableReadings()
@@ -552,6 +582,81 @@ void TrendTest::windowShowsEveryRunAndPauseFreezesIt()
     QVERIFY(window.LiveTrend && window.LiveTrend->isVisible());
     window.close();
     QTRY_VERIFY(!window.LiveTrend);
+}
+
+void TrendTest::recordingWindowFollowsItsFile()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("runs.csv"));
+    QVERIFY(Append(path, RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(0, 3, 50)));
+    const QByteArray before = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    TrendWindow window(path, nullptr);
+    window.show();
+    QVERIFY(window.windowTitle().startsWith(QStringLiteral("runs.csv")));
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Plot).contains(QStringLiteral("3 runs")), 5000);
+    // Appended as --measure appends: seen at the next look, within a second.
+    QVERIFY(Append(path, CsvRuns(3, 2, 60)));
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Plot).contains(QStringLiteral("5 runs")), 5000);
+
+    // The wheel zooms; Home shows everything again.
+    const TrendSpan whole = window.Plot->Shown();
+    const QPointF middle = window.Plot->rect().center();
+    QWheelEvent wheel(middle, window.Plot->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window.Plot, &wheel);
+    QVERIFY(window.Plot->Shown().to - window.Plot->Shown().from < whole.to - whole.from);
+    QTest::keyClick(window.Plot, Qt::Key_Home);
+    QCOMPARE(window.Plot->Shown().from, whole.from);
+    QCOMPARE(window.Plot->Shown().to, whole.to);
+    // The keyboard's cursor reads run by run.
+    QTest::keyClick(window.Plot, Qt::Key_Right);
+    QTest::keyClick(window.Plot, Qt::Key_Right);
+    const QString read = AccessibleName(window.Readout);
+    QVERIFY2(read.contains(QStringLiteral("mean ")) && read.contains(QStringLiteral("09:00:0")),
+             qPrintable(read));
+
+    // Cut short: read again from the start, and said.
+    QVERIFY(Append(path, RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(0, 2, 70),
+                   QIODevice::WriteOnly | QIODevice::Truncate));
+    QTRY_VERIFY_WITH_TIMEOUT(window.Notes->text().contains(QStringLiteral("cut short")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Plot).contains(QStringLiteral("2 runs")), 5000);
+    // Only read: what was written is what is there.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(0, 2, 70));
+    QVERIFY(before.size() > 0);
+}
+
+void TrendTest::recordingWindowSaysWhatItCannotRead_data()
+{
+    QTest::addColumn<QByteArray>("content"); // none: a folder
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a folder") << QByteArray() << "a folder";
+    QTest::newRow("empty") << QByteArray("") << "it is empty";
+    QTest::newRow("binary") << QByteArray("\x7f" "ELF\0\0\n", 7) << "binary";
+    QTest::newRow("another program's csv") << QByteArray("a,b\n1,2\n")
+                                           << "not a recording of this program";
+    QTest::newRow("the text format") << QByteArray("2026-03-01 09:00:00  COM4  /dev/ttyS3  1.0\n")
+                                     << "text format";
+}
+
+void TrendTest::recordingWindowSaysWhatItCannotRead()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, says);
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("r.csv"));
+    if (content.isNull())
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("r.csv")));
+    else
+        QVERIFY(Append(path, content));
+    TrendWindow window(path, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(window.Notes->text().contains(QStringLiteral("cannot be read")), 5000);
+    QVERIFY2(window.Notes->text().contains(says), qPrintable(window.Notes->text()));
+    QVERIFY(AccessibleName(window.Plot).contains(QStringLiteral("No runs")));
 }
 
 QTEST_MAIN(TrendTest)
