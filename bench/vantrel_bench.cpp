@@ -9,6 +9,9 @@
 // Xvfb that the benchmark starts and ends), where painting costs what it
 // costs on a desktop.
 #include "window/trendwindow.h"
+#include "records/records.h"
+#include "measure/completedrun.h"
+#include "measure/volts.h"
 #include "support/windowfixture.h"
 
 #include <QAction>
@@ -22,6 +25,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWheelEvent>
+#include <sys/wait.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -460,6 +469,204 @@ void DayOfTrend()
     }
 }
 
+// A timed child: its wall time and its peak resident memory.
+struct Child
+{
+    int status = -1;
+    double seconds = 0;
+    double peakMiB = 0;
+};
+
+Child RunChild(const QStringList &command)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<QByteArray> bytes;
+        for (const QString &part : command)
+            bytes.push_back(part.toLocal8Bit());
+        std::vector<char *> args;
+        for (QByteArray &part : bytes)
+            args.push_back(part.data());
+        args.push_back(nullptr);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    Child child;
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+        child.seconds = double(clock.nsecsElapsed()) / 1e9;
+        child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        child.peakMiB = double(usage.ru_maxrss) / 1024.0;
+    }
+    return child;
+}
+
+// A month of Auto (5,184,000 runs) recorded, then looked back at: drawn by
+// vantrel --plot from csv and json lines, beside Kst reading the same
+// numbers; opened in a recording's trend window.
+void MonthOfRecording(const QString &program)
+{
+    constexpr int Runs = 5'184'000;
+    QTemporaryDir folder;
+    const QString csv = folder.filePath(QStringLiteral("month.csv"));
+    const QString json = folder.filePath(QStringLiteral("month.jsonl"));
+    const QString text = folder.filePath(QStringLiteral("month.txt"));
+    {
+        QFile csvFile(csv), jsonFile(json), textFile(text);
+        if (!csvFile.open(QIODevice::WriteOnly) || !jsonFile.open(QIODevice::WriteOnly)
+            || !textFile.open(QIODevice::WriteOnly)) {
+            std::printf("\n8. (no room for a month of recording in %s)\n", qPrintable(folder.path()));
+            return;
+        }
+        csvFile.write(RecordHeader(RecordFormat::Csv).toUtf8());
+        CompletedRun run;
+        run.port = QStringLiteral("COM4");
+        run.device = QStringLiteral("/dev/ttyS3");
+        const QDateTime start = QDateTime(QDate(2026, 3, 1), QTime(0, 0));
+        QByteArray csvPart, jsonPart, textPart;
+        for (int k = 0; k < Runs; ++k) {
+            for (std::size_t cell = 0; cell < run.readings.size(); ++cell)
+                run.readings[cell] = std::int16_t(100 + (k / 7200) % 50 + int((k + cell) % 9));
+            run.average = float(std::accumulate(run.readings.begin(), run.readings.end(), 0.0)
+                                / double(run.readings.size()));
+            run.spread = ::SpreadOf(run.readings);
+            run.end = start.addMSecs(qint64(k) * 500);
+            csvPart += FormatRecord(run, RecordFormat::Csv).toUtf8();
+            jsonPart += FormatRecord(run, RecordFormat::Json).toUtf8();
+            // Kst's ASCII source: the same numbers, space-separated, no times.
+            for (std::int16_t reading : run.readings)
+                textPart += ToVolts(reading, QLocale::c()).toLatin1() + ' ';
+            textPart += FormatVolts(ReadingsToVolts(run.average), QLocale::c()).toLatin1() + ' '
+                        + FormatVolts(ReadingsToVolts(run.spread.min), QLocale::c()).toLatin1() + ' '
+                        + FormatVolts(ReadingsToVolts(run.spread.max), QLocale::c()).toLatin1() + ' '
+                        + FormatVolts(ReadingsToVolts(run.spread.sd), QLocale::c()).toLatin1() + '\n';
+            if (csvPart.size() > (8 << 20) || k + 1 == Runs) {
+                csvFile.write(csvPart);
+                jsonFile.write(jsonPart);
+                textFile.write(textPart);
+                csvPart.clear();
+                jsonPart.clear();
+                textPart.clear();
+            }
+        }
+    }
+    std::printf("\n8. A month of recording: %d runs; csv %.0f MiB, json lines %.0f MiB\n", Runs,
+                double(QFileInfo(csv).size()) / 1048576, double(QFileInfo(json).size()) / 1048576);
+    std::printf("%-34s %10s %12s %8s\n", "", "wall s", "peak MiB", "status");
+    // Read once before, so that every reader finds the files in the page cache.
+    for (const QString &file : {csv, json, text})
+        RunChild({QStringLiteral("cat"), file});
+    const QString png = folder.filePath(QStringLiteral("p.png"));
+    std::vector<std::pair<const char *, QStringList>> rows{
+        {"vantrel --plot, csv", {program, QStringLiteral("--plot"), csv, QStringLiteral("-o"), png}},
+        {"vantrel --plot, json lines",
+         {program, QStringLiteral("--plot"), json, QStringLiteral("-o"), png}}};
+    const bool kst = !QStandardPaths::findExecutable(QStringLiteral("kst2")).isEmpty();
+    if (kst)
+        rows.push_back({"Kst 2 (kst2 -y 25 --png), text",
+                        {QStringLiteral("kst2"), text, QStringLiteral("-y"), QStringLiteral("25"),
+                         QStringLiteral("--png"), folder.filePath(QStringLiteral("k.png"))}});
+    std::vector<Child> children;
+    for (const auto &[name, command] : rows) {
+        Child best;
+        for (int round = 0; round < 3; ++round) {
+            const Child child = RunChild(command);
+            if (round == 0 || child.seconds < best.seconds)
+                best = child;
+        }
+        children.push_back(best);
+        std::printf("%-34s %10.2f %12.0f %8d\n", name, best.seconds, best.peakMiB, best.status);
+    }
+    if (kst) {
+        std::printf("%-34s %10.2f %12.2f   (bounds: 0.5 of the time, 0.25 of the memory)\n",
+                    "vantrel csv / Kst", children[0].seconds / children[2].seconds,
+                    children[0].peakMiB / children[2].peakMiB);
+    } else {
+        std::printf("(Kst is not installed: apt-get install kst)\n");
+    }
+    std::printf("%-34s %10.2f %12s   (bound: 1.5)\n", "json lines / csv",
+                children[1].seconds / children[0].seconds, "");
+
+    // The window: the first runs on screen, the longest the event loop is
+    // held while the file is read, the whole read; then repaints of zooms of
+    // the month and the readout.
+    TrendWindow window(csv, nullptr);
+    window.resize(1200, 600);
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    double firstPicture = -1, longestHold = 0, lastTick = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const double now = double(clock.nsecsElapsed()) / 1e6;
+        longestHold = std::max(longestHold, now - lastTick);
+        lastTick = now;
+        if (firstPicture < 0 && window.Plot->Shown().upTo > 0)
+            firstPicture = now;
+    });
+    ticker.start();
+    bool loaded = false;
+    QObject::connect(window.Follower(), &RecordingFollower::Loaded, [&loaded] { loaded = true; });
+    while (!loaded && clock.elapsed() < 120'000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double whole = double(clock.nsecsElapsed()) / 1e9;
+    ticker.stop();
+    std::printf("\nThe recording's window, %dx%d plot:\n", window.Plot->width(),
+                window.Plot->height());
+    std::printf("%-34s %10.0f ms   (bound: 500)\n", "first runs drawn after", firstPicture);
+    std::printf("%-34s %10.1f ms   (bound: 50)\n", "event loop held at most", longestHold);
+    std::printf("%-34s %10.2f s, %llu runs\n", "read whole in", whole,
+                qulonglong(window.Plot->Shown().upTo));
+    const TrendHistory *trend = nullptr;
+    Q_UNUSED(trend);
+    QImage into(window.Plot->size() * window.devicePixelRatio(),
+                QImage::Format_ARGB32_Premultiplied);
+    into.setDevicePixelRatio(window.devicePixelRatio());
+    std::printf("%-34s %26s\n", "view of the month", "repaint: median [p10, p90] ms");
+    const QPointF middle = window.Plot->rect().center();
+    for (int zoom = 0; zoom <= 20; zoom += 5) {
+        QTest::keyClick(window.Plot, Qt::Key_Home);
+        for (int notch = 0; notch < zoom; ++notch) {
+            QWheelEvent wheel(middle, window.Plot->mapToGlobal(middle), {}, {0, 120},
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(window.Plot, &wheel);
+        }
+        QList<double> times;
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer paint;
+            paint.start();
+            window.Plot->render(&into);
+            times << double(paint.nsecsElapsed()) / 1e6;
+        }
+        const Spread t = SpreadOf(times);
+        const TrendSpan shown = window.Plot->Shown();
+        std::printf("%-34s %8.2f [%6.2f, %6.2f]   (bound: 16)\n",
+                    qPrintable(QStringLiteral("%1 s wide").arg(double(shown.to - shown.from) / 1000, 0, 'g', 4)),
+                    t.median, t.low, t.high);
+    }
+    QTest::keyClick(window.Plot, Qt::Key_Home);
+    QList<double> reads;
+    for (int i = 0; i < 200; ++i) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(40 + i * 5 % 1100, 300),
+                         window.Plot->mapToGlobal(QPointF(40 + i * 5 % 1100, 300)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QElapsedTimer read;
+        read.start();
+        QApplication::sendEvent(window.Plot, &move);
+        reads << double(read.nsecsElapsed()) / 1e6;
+    }
+    const Spread r = SpreadOf(reads);
+    std::printf("%-34s %8.3f [%6.3f, %6.3f] ms   (bound: 1)\n", "readout under the pointer",
+                r.median, r.low, r.high);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -485,7 +692,7 @@ int main(int argc, char *argv[])
         QStringLiteral("N"), QStringLiteral("5000"));
     const QCommandLineOption sectionOption(
         QStringLiteral("section"),
-        QStringLiteral("Only this section: run-time (the benchmark uses it for Xvfb) or trend."),
+        QStringLiteral("Only this section: run-time (the benchmark uses it for Xvfb), trend or month."),
         QStringLiteral("name"));
     parser.addOptions({runsOption, growthOption, sectionOption});
     parser.process(app); // answers --help, rejects unknown options
@@ -502,8 +709,10 @@ int main(int argc, char *argv[])
             RunTime(runs);
         else if (section == QLatin1String("trend"))
             DayOfTrend();
+        else if (section == QLatin1String("month"))
+            MonthOfRecording(QStringLiteral(VANTREL_PROGRAM));
         else {
-            std::fprintf(stderr, "vantrel-bench: the sections are run-time and trend\n");
+            std::fprintf(stderr, "vantrel-bench: the sections are run-time, trend and month\n");
             return 2;
         }
         return 0;
@@ -518,5 +727,6 @@ int main(int argc, char *argv[])
     AutoPeriod();
     StrayBytes(runs);
     DayOfTrend();
+    MonthOfRecording(QStringLiteral(VANTREL_PROGRAM));
     return 0;
 }
