@@ -513,11 +513,15 @@ Child RunChild(const QStringList &command)
 void MonthOfRecording(const QString &program)
 {
     constexpr int Runs = 5'184'000;
-    QTemporaryDir folder;
+    // VANTREL_BENCH_MONTH names a folder to keep the files in, and to take
+    // them from when they are there.
+    QTemporaryDir temporary;
+    const QString kept = qEnvironmentVariable("VANTREL_BENCH_MONTH");
+    const QDir folder(kept.isEmpty() ? temporary.path() : kept);
     const QString csv = folder.filePath(QStringLiteral("month.csv"));
     const QString json = folder.filePath(QStringLiteral("month.jsonl"));
     const QString text = folder.filePath(QStringLiteral("month.txt"));
-    {
+    if (kept.isEmpty() || !QFileInfo::exists(text)) {
         QFile csvFile(csv), jsonFile(json), textFile(text);
         if (!csvFile.open(QIODevice::WriteOnly) || !jsonFile.open(QIODevice::WriteOnly)
             || !textFile.open(QIODevice::WriteOnly)) {

@@ -89,8 +89,16 @@ void RecordingFollower::ReadMore()
             return;
         }
         Offset += got;
-        if (!runs.isEmpty())
+        if (!runs.isEmpty()) {
+            while (!Room.tryAcquire(1, 100))
+                if (Cancelled.load(std::memory_order_relaxed)) {
+                    Stopped = true;
+                    if (Poll)
+                        Poll->stop();
+                    return;
+                }
             emit Read(runs);
+        }
         if (!WholeOnce)
             emit Progress(Offset, size);
         if (Reader->Skipped() != NotedSkipped || Reader->Backwards() != NotedBackwards) {

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,10 @@ public:
 
     // Stops reading and following at the next part. Safe from any thread.
     void Cancel() { Cancelled.store(true, std::memory_order_relaxed); }
+    // The receiver of Read has taken a part in. At most two parts are sent
+    // and not yet taken, so that a file read faster than the window takes
+    // its runs never floods the window's event loop. Safe from any thread.
+    void Taken() { Room.release(); }
 
 public slots:
     // Reads the file to its end, then follows it. On the follower's thread.
@@ -75,6 +80,7 @@ private:
     const QString Path;
     const int PollMilliseconds;
     std::atomic<bool> Cancelled{false};
+    QSemaphore Room{2};
     QTimer *Poll = nullptr;
     std::optional<RecordingReader> Reader;
     qint64 Offset = 0;   // bytes read and fed

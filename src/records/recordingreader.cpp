@@ -135,21 +135,61 @@ std::optional<TrendPoint> CsvRecord(Text line, QString &reason)
     return run;
 }
 
-// The number that follows `key` (`"mean":`) in a json object `line`, found
-// by walking its quotes: a key inside a string has its quotes escaped, and
-// never matches.
-Text JsonValue(Text line, Text key)
+// The values of a json object's keys that a run needs, found in one walk
+// along its quotes: a key is a string followed by a colon, and a quote
+// inside a string is escaped, so a device named "mean": never matches.
+struct JsonFields
 {
-    for (std::size_t at = line.find('"'); at != Text::npos; at = line.find('"', at + 1)) {
-        if (line.compare(at + 1, key.size(), key) != 0)
+    Text time, mean, min, max, sd;
+};
+
+JsonFields JsonValues(Text line)
+{
+    JsonFields fields;
+    std::size_t at = line.find('"');
+    while (at != Text::npos) {
+        std::size_t close = line.find('"', at + 1);
+        while (close != Text::npos && line[close - 1] == '\\') {
+            // An escaped quote, unless the backslash is itself escaped.
+            std::size_t slashes = 0;
+            for (std::size_t k = close - 1; k > at && line[k] == '\\'; --k)
+                ++slashes;
+            if (slashes % 2 == 0)
+                break;
+            close = line.find('"', close + 1);
+        }
+        if (close == Text::npos || close + 1 >= line.size())
+            break;
+        const Text name = line.substr(at + 1, close - at - 1);
+        if (line[close + 1] != ':') { // a string value: on to the next key
+            at = line.find('"', close + 1);
             continue;
-        const std::size_t start = at + 1 + key.size();
-        std::size_t stop = start;
-        while (stop < line.size() && line[stop] != ',' && line[stop] != '}' && line[stop] != '"')
-            ++stop;
-        return line.substr(start, stop - start);
+        }
+        std::size_t start = close + 2, stop = start;
+        if (stop < line.size() && line[stop] == '"') { // a string value
+            ++start;
+            stop = line.find('"', start);
+            if (stop == Text::npos)
+                break;
+        } else {
+            while (stop < line.size() && line[stop] != ',' && line[stop] != '}')
+                ++stop;
+        }
+        const Text value = line.substr(start, stop - start);
+        if (name == "time")
+            fields.time = value;
+        else if (name == "mean")
+            fields.mean = value;
+        else if (name == "min")
+            fields.min = value;
+        else if (name == "max")
+            fields.max = value;
+        else if (name == "sd")
+            fields.sd = value;
+        // The readings' array holds no quotes: the next one opens a key.
+        at = line.find('"', stop + 1);
     }
-    return {};
+    return fields;
 }
 
 std::optional<TrendPoint> JsonRecord(Text line, QString &reason)
@@ -159,13 +199,12 @@ std::optional<TrendPoint> JsonRecord(Text line, QString &reason)
         return std::nullopt;
     }
     TrendPoint run;
-    const Text time = JsonValue(line, R"(time":")");
-    if (!IsoTime(time, run.wall)) {
+    const JsonFields fields = JsonValues(line);
+    if (!IsoTime(fields.time, run.wall)) {
         reason = QStringLiteral("its time is missing or not an ISO 8601 time");
         return std::nullopt;
     }
-    if (!Spread(JsonValue(line, R"(mean":)"), JsonValue(line, R"(min":)"),
-                JsonValue(line, R"(max":)"), JsonValue(line, R"(sd":)"), run, reason))
+    if (!Spread(fields.mean, fields.min, fields.max, fields.sd, run, reason))
         return std::nullopt;
     run.at = run.wall;
     return run;

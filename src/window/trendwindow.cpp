@@ -409,6 +409,7 @@ void TrendWindow::StartReading()
     connect(Reader, &RecordingFollower::Read, this, [this](const QList<TrendPoint> &runs) {
         for (const TrendPoint &run : runs)
             Own->Add(run);
+        Reader->Taken();
         if (!Pause->isChecked())
             UpdateView();
     });
