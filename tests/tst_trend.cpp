@@ -16,11 +16,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <ctime>
 #include <numeric>
 
@@ -100,7 +103,9 @@ private slots:
     void onlyARunOnItsOwnIsADot_data();
     void onlyARunOnItsOwnIsADot();
     void windowShowsEveryRunAndPauseFreezesIt();
+    void liveSpanEndsAtThePresent();
     void recordingWindowFollowsItsFile();
+    void windowExportsWhatIsInView();
     void recordingWindowSaysWhatItCannotRead_data();
     void recordingWindowSaysWhatItCannotRead();
 };
@@ -624,10 +629,121 @@ void TrendTest::recordingWindowFollowsItsFile()
     QTRY_VERIFY_WITH_TIMEOUT(window.Notes->text().contains(QStringLiteral("cut short")), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Plot).contains(QStringLiteral("2 runs")), 5000);
     // Only read: what was written is what is there.
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(0, 2, 70));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(0, 2, 70));
+    }
     QVERIFY(before.size() > 0);
+
+    // Replaced by another file, as a rotation does: read again.
+    const QString next = folder.filePath(QStringLiteral("next.csv"));
+    QVERIFY(Append(next, RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(100, 4, 80)));
+    QVERIFY(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData())
+            == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(window.Notes->text().contains(QStringLiteral("another file")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Plot).contains(QStringLiteral("4 runs")), 5000);
+}
+
+void TrendTest::liveSpanEndsAtThePresent()
+{
+    TrendHistory runs;
+    qint64 now = 0;
+    TrendWindow window(runs, [&now] { return now; }, nullptr);
+    window.Span->setCurrentIndex(window.Span->findText(QStringLiteral("Last minute")));
+    for (int k = 1; k <= 10; ++k) {
+        now = 100'000 + k * 500;
+        runs.Add(Point(now, 1, 1, 1));
+        window.RunAdded();
+    }
+    QCOMPARE(window.Plot->Shown().to, now + 1);
+    QCOMPARE(window.Plot->Shown().to - window.Plot->Shown().from, qint64(60'000));
+    // Auto stopped two minutes ago: the last minute is empty, not the last
+    // minute that had runs.
+    now += 120'000;
+    window.CatchUp();
+    QCOMPARE(window.Plot->Shown().to, now + 1);
+    QVERIFY(window.Plot->Shown().from > runs.At(runs.Size() - 1).at);
+    // Paused, it stays where it was.
+    window.SetPaused(true);
+    const TrendSpan paused = window.Plot->Shown();
+    now += 30'000;
+    window.CatchUp();
+    QCOMPARE(window.Plot->Shown().from, paused.from);
+    QCOMPARE(window.Plot->Shown().to, paused.to);
+}
+
+void TrendTest::windowExportsWhatIsInView()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("runs.csv"));
+    const QByteArray runsBytes = CsvRuns(0, 40, 50);
+    QVERIFY(Append(path, RecordHeader(RecordFormat::Csv).toUtf8() + runsBytes));
+    TrendWindow window(path, nullptr);
+    window.resize(760, 420);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Plot).contains(QStringLiteral("40 runs")), 5000);
+    // Zoomed in on the middle: about half the runs in view.
+    QTest::keyClick(window.Plot, Qt::Key_Plus);
+    const TrendSpan shown = window.Plot->Shown();
+    const QList<QByteArray> lines = runsBytes.split('\n');
+    QByteArray expected = RecordHeader(RecordFormat::Csv).toUtf8();
+    int inView = 0;
+    for (int k = 0; k < 40; ++k) {
+        const qint64 at = QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addMSecs(500 * k).toMSecsSinceEpoch();
+        if (at >= shown.from && at < shown.to) {
+            expected += lines.at(k) + '\n';
+            ++inView;
+        }
+    }
+    QVERIFY2(inView > 5 && inView < 40, qPrintable(QString::number(inView)));
+
+    // The runs in view, as the recording holds them.
+    QSignalSpy saved(&window, &TrendWindow::RunsSaved);
+    const QString out = folder.filePath(QStringLiteral("out.csv"));
+    window.SaveRunsTo(out);
+    QVERIFY(saved.wait(5000));
+    QCOMPARE(saved.at(0).at(0).toString(), QString());
+    QFile written(out);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), expected);
+
+    // The view as pictures: a PNG of the plot's size, a well-formed SVG.
+    QString failure;
+    QVERIFY(window.SavePictureTo(folder.filePath(QStringLiteral("v.png")), failure));
+    QCOMPARE(QImage(folder.filePath(QStringLiteral("v.png"))).size(), window.Plot->size());
+    QVERIFY(window.SavePictureTo(folder.filePath(QStringLiteral("v.svg")), failure));
+    QFile svg(folder.filePath(QStringLiteral("v.svg")));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svg);
+    while (!xml.atEnd())
+        xml.readNext();
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    // A folder that is not there: said, and no file.
+    QVERIFY(!window.SavePictureTo(folder.filePath(QStringLiteral("none/v.png")), failure));
+    QVERIFY(failure.contains(QStringLiteral("could not be written")));
+    window.SaveRunsTo(folder.filePath(QStringLiteral("none/out.csv")));
+    QVERIFY(saved.wait(5000));
+    QVERIFY(saved.at(1).at(0).toString().contains(QStringLiteral("could not be written")));
+
+    // The live trend writes what it keeps of its runs in view.
+    TrendHistory live;
+    qint64 now = 0;
+    TrendWindow liveWindow(live, [&now] { return now; }, nullptr);
+    for (int k = 0; k < 5; ++k) {
+        now = 1'000'000 + k * 500;
+        live.Add({now, 1'770'000'000'000 + k * 500, 2.5f, 2.f, 3.f, 0.25f});
+        liveWindow.RunAdded();
+    }
+    QSignalSpy liveSaved(&liveWindow, &TrendWindow::RunsSaved);
+    liveWindow.SaveRunsTo(folder.filePath(QStringLiteral("live.csv")));
+    QVERIFY(liveSaved.wait(5000));
+    QFile liveFile(folder.filePath(QStringLiteral("live.csv")));
+    QVERIFY(liveFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> liveLines = liveFile.readAll().trimmed().split('\n');
+    QCOMPARE(liveLines.size(), 6);
+    QCOMPARE(liveLines.at(0), QByteArray("time,mean_V,min_V,max_V,sd_V"));
+    QVERIFY2(liveLines.at(1).endsWith(",2.500,2.000,3.000,0.250"), liveLines.at(1).constData());
 }
 
 void TrendTest::recordingWindowSaysWhatItCannotRead_data()
@@ -635,6 +751,7 @@ void TrendTest::recordingWindowSaysWhatItCannotRead_data()
     QTest::addColumn<QByteArray>("content"); // none: a folder
     QTest::addColumn<QString>("says");
     QTest::newRow("a folder") << QByteArray() << "a folder";
+    QTest::newRow("a FIFO, never waited on") << QByteArray("fifo") << "FIFO";
     QTest::newRow("empty") << QByteArray("") << "it is empty";
     QTest::newRow("binary") << QByteArray("\x7f" "ELF\0\0\n", 7) << "binary";
     QTest::newRow("another program's csv") << QByteArray("a,b\n1,2\n")
@@ -651,6 +768,8 @@ void TrendTest::recordingWindowSaysWhatItCannotRead()
     QString path = folder.filePath(QStringLiteral("r.csv"));
     if (content.isNull())
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("r.csv")));
+    else if (content == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     else
         QVERIFY(Append(path, content));
     TrendWindow window(path, nullptr);

@@ -2,6 +2,7 @@
 
 #include "link/system.h"
 #include "messages/messages.h"
+#include "records/records.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -347,4 +348,44 @@ bool ReadRecordingFile(const QString &path, RecordingReader &reader,
         return false;
     }
     return true;
+}
+
+QString CopyRecords(const QString &source, std::uint64_t first, std::uint64_t end, QIODevice &out,
+                    const std::atomic<bool> &cancelled, const std::function<void(int)> &progress)
+{
+    QFile file;
+    QString failure;
+    if (!OpenRecording(source, file, failure))
+        return failure;
+    const qint64 size = std::max<qint64>(file.size(), 1);
+    constexpr qint64 Part = 4 << 20;
+    QByteArray buffer(Part, Qt::Uninitialized);
+    RecordingReader reader;
+    std::uint64_t number = 0;
+    qint64 done = 0;
+    bool written = true;
+    while (number < end && written && !cancelled.load()) {
+        const qint64 got = file.read(buffer.data(), Part);
+        if (got < 0)
+            return file.errorString();
+        if (got == 0)
+            break;
+        const bool read = reader.Feed(buffer.constData(), got, [&](const TrendPoint &) {
+            if (number == 0 && reader.Kind() == RecordingKind::Csv)
+                written = written && out.write(RecordHeader(RecordFormat::Csv).toUtf8()) >= 0;
+            if (number >= first && number < end) {
+                const QByteArrayView line = reader.LineOfRun();
+                written = written && out.write(line.data(), line.size()) == line.size()
+                          && out.write("\n", 1) == 1;
+            }
+            ++number;
+        });
+        if (!read)
+            return reader.Refusal();
+        done += got;
+        progress(int(std::min<qint64>(done * 1000 / size, 1000)));
+    }
+    if (!written)
+        return out.errorString();
+    return {};
 }

@@ -16,6 +16,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -145,6 +147,7 @@ bool RecordingReader::Line(const char *line, qsizetype size, RunTaker &run)
 }
 
 class QFile;
+class QIODevice;
 
 // Opens the recording at `path` into `file` for reading: false with the
 // reason when it is not there or not a regular file (a FIFO or a device is
@@ -157,3 +160,11 @@ bool OpenRecording(const QString &path, QFile &file, QString &failure);
 // (`reader`'s Refusal). Never waits on a FIFO or a device, and never writes.
 bool ReadRecordingFile(const QString &path, RecordingReader &reader,
                        const std::function<void(const TrendPoint &)> &run, QString &failure);
+
+// Copies the records of runs [first, end) (numbered from 0 in the file's
+// order, as the reader hands them out) of the recording at `source` to
+// `out`, each as the file holds it, after csv's header; `progress` hears of
+// each part read, in thousandths of the file. Returns the reason when it
+// could not be read or written, else nothing; stops early once `cancelled`.
+QString CopyRecords(const QString &source, std::uint64_t first, std::uint64_t end, QIODevice &out,
+                    const std::atomic<bool> &cancelled, const std::function<void(int)> &progress);

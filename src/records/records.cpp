@@ -201,3 +201,16 @@ QString ClipboardText(const CompletedRun &record)
     return header.join(QLatin1Char('\t')) + QLatin1Char('\n') + values.join(QLatin1Char('\t'))
         + QLatin1Char('\n');
 }
+
+QString SummaryHeader()
+{
+    return QStringLiteral("time,mean_V,min_V,max_V,sd_V\n");
+}
+
+QString FormatSummary(const TrendPoint &run)
+{
+    const QLocale c = QLocale::c();
+    return QStringLiteral("%1,%2,%3,%4,%5\n")
+        .arg(IsoTime(QDateTime::fromMSecsSinceEpoch(run.wall)), FormatVolts(run.mean, c),
+             FormatVolts(run.min, c), FormatVolts(run.max, c), FormatVolts(run.sd, c));
+}

@@ -58,6 +58,12 @@ QByteArray RecordLead(const QByteArray &header, qint64 size, int lastByte);
 QString FormatRecord(const CompletedRun &record, RecordFormat format,
                      const QList<RecordTag> &tags = {});
 
+// What a trend keeps of a run (its end, mean, min, max and standard
+// deviation) as csv, for the runs in a live trend's view: the header line,
+// and a run's line, with their line ends.
+QString SummaryHeader();
+QString FormatSummary(const TrendPoint &run);
+
 // Tab-separated, as a spreadsheet pastes it into cells: a header row, then
 // the time, the 24 readings in the table's order and the mean, as the window
 // shows them (the user's decimal separator).

@@ -3,6 +3,7 @@
 #include "drawing/trendexport.h"
 #include "measure/volts.h"
 #include "messages/messages.h"
+#include "records/recordingreader.h"
 #include "records/records.h"
 
 #include <QAccessible>
@@ -366,6 +367,7 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
             TrendImage(Trend, Plot->Shown(), Caption(), Plot->size()));
     });
     connect(SaveRuns, &QAction::triggered, this, &TrendWindow::SaveRunsAs);
+    connect(Cancel, &QPushButton::clicked, this, &TrendWindow::CancelWork);
     connect(this, &TrendWindow::OpenRequested, this,
             [this](const QString &recording) { ShowRecording(recording, parentWidget()); });
     auto *escape = new QShortcut(QKeySequence::Cancel, this);
@@ -425,17 +427,23 @@ void TrendWindow::StartReading()
     connect(Reader, &RecordingFollower::Noted, this, &TrendWindow::Noted);
     connect(Reader, &RecordingFollower::Restarted, this, &TrendWindow::Restarted);
     connect(Reader, &RecordingFollower::Failed, this, &TrendWindow::ReadFailed);
-    connect(Cancel, &QPushButton::clicked, this, [this] {
-        if (Saving || !Loading->isVisible())
-            return;
-        Reader->Cancel();
-        Loading->setVisible(false);
-        Cancel->setVisible(false);
-        Restarts = tr("Reading was cancelled after %1; the file is not followed.")
-                       .arg(Runs(Trend.Added()));
-        Noted({});
-    });
     ReaderThread->start();
+}
+
+void TrendWindow::CancelWork()
+{
+    if (Saving) {
+        SavingCancelled->store(true);
+        return;
+    }
+    if (!Reader || !Loading->isVisible())
+        return;
+    Reader->Cancel();
+    Loading->setVisible(false);
+    Cancel->setVisible(false);
+    Restarts = tr("Reading was cancelled after %1; the file is not followed.")
+                   .arg(Runs(Trend.Added()));
+    Noted({});
 }
 
 void TrendWindow::Restarted(const QString &why)
@@ -575,119 +583,106 @@ void TrendWindow::SavePictureAs()
     const QString path = QFileDialog::getSaveFileName(
         this, tr("Save picture"), QStringLiteral("trend.png"),
         tr("PNG picture (*.png);;SVG drawing (*.svg)"));
-    if (path.isEmpty())
-        return;
+    QString failure;
+    if (!path.isEmpty() && !SavePictureTo(path, failure))
+        QMessageBox::warning(this, windowTitle(), failure);
+}
+
+bool TrendWindow::SavePictureTo(const QString &path, QString &failure)
+{
     const QByteArray bytes
         = TrendPicture(Trend, Plot->Shown(), Caption(), Plot->size(), PictureFormatOf(path));
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        QMessageBox::warning(this, windowTitle(),
-                             tr("The picture could not be written to %1: %2.")
-                                 .arg(Quoted(path), out.errorString()));
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+        return true;
+    failure = tr("The picture could not be written to %1: %2.")
+                  .arg(Quoted(path), out.errorString());
+    return false;
 }
 
 void TrendWindow::SaveRunsAs()
 {
     if (Saving)
         return;
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Save runs in view"), Path.isEmpty() ? QStringLiteral("runs.csv") : QString(),
+        tr("Runs (*.csv *.json *.jsonl *.influx);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    auto *tell = new QObject(this);
+    connect(this, &TrendWindow::RunsSaved, tell, [this, tell](const QString &failure) {
+        tell->deleteLater();
+        if (!failure.isEmpty())
+            QMessageBox::warning(this, windowTitle(), failure);
+    });
+    SaveRunsTo(path);
+}
+
+void TrendWindow::SaveRunsTo(const QString &path)
+{
+    if (Saving) {
+        emit RunsSaved(tr("Runs are being saved already; %1 was not written.").arg(Quoted(path)));
+        return;
+    }
     const TrendSpan shown = Plot->Shown();
     const std::size_t count = Trend.KeptBelow(shown.upTo);
     const std::size_t first = Trend.FirstFrom(shown.from, count);
     const std::size_t end = Trend.FirstFrom(shown.to, count);
     if (first >= end) {
-        QMessageBox::information(this, windowTitle(), tr("No runs are in view."));
+        emit RunsSaved(tr("No runs are in view; nothing was written to %1.").arg(Quoted(path)));
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save runs in view"),
-                                                      QStringLiteral("runs.csv"),
-                                                      tr("Runs (*.csv *.json *.influx)"));
-    if (path.isEmpty())
-        return;
-    SavingCancelled = std::make_shared<std::atomic<bool>>(false);
-    auto cancelled = SavingCancelled;
-    QPointer<TrendWindow> self(this);
-    // Runs are numbered as they came, so that the recording's n-th record
-    // is run n: a recording's own lines are written, as it holds them.
+    // Runs are numbered as they came, so that a recording's n-th record is
+    // run n: its own lines are written, as it holds them. The live trend
+    // keeps a run's summary, and that is written.
     const std::uint64_t firstNumber = Trend.Dropped() + first, endNumber = Trend.Dropped() + end;
-    std::vector<TrendPoint> points;
+    std::vector<TrendPoint> summaries;
     if (Path.isEmpty()) {
-        points.reserve(end - first);
+        summaries.reserve(end - first);
         for (std::size_t i = first; i < end; ++i)
-            points.push_back(Trend.At(i));
+            summaries.push_back(Trend.At(i));
     }
-    const QString source = Path;
-    Saving = QThread::create([=, this, points = std::move(points)] {
-        QString failure;
-        QSaveFile out(path);
-        auto report = [&](int permille) {
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    SavingCancelled = cancelled;
+    QPointer<TrendWindow> self(this);
+    Saving = QThread::create([self, cancelled, path, source = Path, firstNumber, endNumber,
+                              summaries = std::move(summaries)] {
+        auto progress = [&self](int permille) {
             QMetaObject::invokeMethod(
                 self, [self, permille] { if (self) self->Loading->setValue(permille); },
                 Qt::QueuedConnection);
         };
-        if (out.open(QIODevice::WriteOnly)) {
-            if (source.isEmpty()) {
-                out.write("time,mean_V,min_V,max_V,sd_V\n");
-                for (const TrendPoint &run : points)
-                    out.write(QStringLiteral("%1,%2,%3,%4,%5\n")
-                                  .arg(QDateTime::fromMSecsSinceEpoch(run.wall)
-                                           .toOffsetFromUtc(QDateTime::fromMSecsSinceEpoch(run.wall)
-                                                                .offsetFromUtc())
-                                           .toString(Qt::ISODateWithMs),
-                                       FormatVolts(run.mean, QLocale::c()),
-                                       FormatVolts(run.min, QLocale::c()),
-                                       FormatVolts(run.max, QLocale::c()),
-                                       FormatVolts(run.sd, QLocale::c()))
-                                  .toUtf8());
-            } else {
-                RecordingReader reader;
-                std::uint64_t number = 0;
-                qint64 done = 0;
-                QFile file;
-                if (!::OpenRecording(source, file, failure)) {
-                    out.cancelWriting();
-                } else {
-                    const qint64 size = std::max<qint64>(file.size(), 1);
-                    QByteArray buffer(RecordingFollower::PartBytes, Qt::Uninitialized);
-                    bool header = false;
-                    while (number < endNumber && !cancelled->load()) {
-                        const qint64 got = file.read(buffer.data(), buffer.size());
-                        if (got <= 0)
-                            break;
-                        reader.Feed(buffer.constData(), got, [&](const TrendPoint &) {
-                            if (!header && reader.Kind() == RecordingKind::Csv) {
-                                out.write(RecordHeader(RecordFormat::Csv).toUtf8());
-                                header = true;
-                            }
-                            if (number >= firstNumber && number < endNumber) {
-                                const QByteArrayView line = reader.LineOfRun();
-                                out.write(line.data(), line.size());
-                                out.write("\n", 1);
-                            }
-                            ++number;
-                        });
-                        done += got;
-                        report(int(done * 1000 / size));
-                    }
-                }
-            }
-            if (cancelled->load())
-                out.cancelWriting();
-            if (!out.commit() && failure.isEmpty() && !cancelled->load())
-                failure = out.errorString();
-        } else {
+        QString failure;
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly)) {
             failure = out.errorString();
+        } else if (source.isEmpty()) {
+            out.write(SummaryHeader().toUtf8());
+            for (const TrendPoint &run : summaries)
+                out.write(FormatSummary(run).toUtf8());
+        } else {
+            failure = CopyRecords(source, firstNumber, endNumber, out, *cancelled, progress);
         }
+        if (cancelled->load()) {
+            out.cancelWriting();
+            failure = tr("Saving was cancelled; %1 was left as it was.").arg(Quoted(path));
+        } else if (!failure.isEmpty()) {
+            out.cancelWriting();
+        }
+        if (!out.commit() && failure.isEmpty())
+            failure = out.errorString();
+        if (!failure.isEmpty() && !cancelled->load())
+            failure = tr("The runs could not be written to %1: %2.").arg(Quoted(path), failure);
         QMetaObject::invokeMethod(
             self,
-            [self, failure, path] {
+            [self, failure] {
                 if (!self)
                     return;
+                // The thread has done all it does with the window.
+                self->Saving.clear();
                 self->Loading->setVisible(false);
                 self->Cancel->setVisible(false);
-                if (!failure.isEmpty())
-                    QMessageBox::warning(self, self->windowTitle(),
-                                         tr("The runs could not be written to %1: %2.")
-                                             .arg(Quoted(path), failure));
+                emit self->RunsSaved(failure);
             },
             Qt::QueuedConnection);
     });
@@ -695,7 +690,6 @@ void TrendWindow::SaveRunsAs()
     Loading->setValue(0);
     Loading->setVisible(true);
     Cancel->setVisible(true);
-    connect(Cancel, &QPushButton::clicked, Saving.data(), [cancelled] { cancelled->store(true); });
     Saving->start();
 }
 

@@ -116,9 +116,20 @@ public:
     QAction *const CopyPicture;
     QAction *const SaveRuns;
 
+    // The view as a picture, PNG or SVG by the name's ending: false with
+    // the reason when it could not be written.
+    bool SavePictureTo(const QString &path, QString &failure);
+    // The runs in view to `path`, on a thread of their own with progress
+    // and Cancel: a recording's own records as its file holds them (csv
+    // with its header), the live trend's summaries as csv. RunsSaved tells
+    // how it went.
+    void SaveRunsTo(const QString &path);
+
 signals:
     // A file to open in a window of its own.
     void OpenRequested(const QString &path);
+    // SaveRunsTo has ended: `failure` is empty when every run was written.
+    void RunsSaved(const QString &failure);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -133,6 +144,8 @@ private:
     void ShowLatest();
     void ShowReadout();
     void StartReading();
+    // Cancel: stops saving runs, else reading the recording.
+    void CancelWork();
     void Restarted(const QString &why);
     void Noted(const RecordingNotes &notes);
     void ReadFailed(const QString &why);
