@@ -56,11 +56,13 @@ int ShowWindow(int &argc, char *argv[], SerialLibrary &library,
             box->close();
         window.close();
     });
+    // A recording named opens first, so that it reads while a start-up
+    // message (no device here) waits for the user.
+    if (!recording.isEmpty())
+        ShowRecording(recording, &window);
     window.Load();
     if (quit) // asked to end during the start-up message
         return 0;
     window.show();
-    if (!recording.isEmpty())
-        ShowRecording(recording, &window);
     return QApplication::exec();
 }
