@@ -112,9 +112,9 @@ std::optional<TrendPoint> CsvRecord(Text line, QString &reason)
 {
     // time,port,device,24 readings,mean,min,max,sd: the device may be
     // quoted and hold commas, so the last four are found from the end.
-    constexpr std::ptrdiff_t Commas = 30;
+    constexpr std::ptrdiff_t Commas = CsvFieldCount - 1;
     if (std::count(line.begin(), line.end(), ',') < Commas) {
-        reason = QStringLiteral("it has fewer than 31 fields");
+        reason = QStringLiteral("it has fewer than %1 fields").arg(CsvFieldCount);
         return std::nullopt;
     }
     std::size_t cut[4];
@@ -266,11 +266,13 @@ RecordingKind KindOfRecording(const QByteArray &line, QString &reason)
         reason = QStringLiteral("it holds binary data, not text");
         return RecordingKind::Unknown;
     }
-    if (line.startsWith("time,port,device,reading1_V,"))
+    static const QByteArray header = RecordHeader(RecordFormat::Csv).trimmed().toUtf8();
+    static const QByteArray measurement(InfluxMeasurement);
+    if (line == header)
         return RecordingKind::Csv;
     if (line.startsWith('{'))
         return RecordingKind::Json;
-    if (line.startsWith("vantrel,") || line.startsWith("vantrel "))
+    if (line.startsWith(measurement + ',') || line.startsWith(measurement + ' '))
         return RecordingKind::Influx;
     QString ignored;
     if (CsvRecord(Text(line.constData(), std::size_t(line.size())), ignored))

@@ -129,7 +129,7 @@ bool RecordingReader::Line(const char *line, qsizetype size, RunTaker &run)
         if (Found == RecordingKind::Unknown)
             return false;
         if (Found == RecordingKind::Csv && size > 5 && std::memcmp(line, "time,", 5) == 0)
-            return true; // the header
+            return true; // the header (a record starts with a digit)
     }
     QString why;
     const std::optional<TrendPoint> read = ReadRecord(Found, line, size, why);

@@ -60,7 +60,7 @@ QString InfluxLine(const CompletedRun &record, const QList<RecordTag> &given, co
     std::sort(tags.begin(), tags.end(), [](const RecordTag &a, const RecordTag &b) {
         return a.key.toUtf8() < b.key.toUtf8();
     });
-    QString line = QStringLiteral("vantrel");
+    QString line = QString::fromLatin1(InfluxMeasurement);
     for (const RecordTag &tag : tags)
         if (!tag.value.isEmpty())
             line += QLatin1Char(',') + InfluxTagText(tag.key) + QLatin1Char('=')

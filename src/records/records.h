@@ -43,6 +43,12 @@ inline constexpr int InfluxLineLimit = 4096;
 // and every name escaped as line protocol escapes it.
 qsizetype LongestInfluxLine(const QList<RecordTag> &tags, const QString &device);
 
+// What influx lines are a measurement of, and how many fields a csv record
+// has (time, port, device, the readings, mean, min, max, sd): what writing
+// and reading a recording share.
+inline constexpr char InfluxMeasurement[] = "vantrel";
+inline constexpr int CsvFieldCount = 3 + TableCells + 4;
+
 // What goes before the first record: the header line of csv, else nothing.
 QString RecordHeader(RecordFormat format);
 
