@@ -628,8 +628,8 @@ void MonthOfRecording(const QString &program)
     std::printf("%-34s %10.1f ms   (bound: 50)\n", "event loop held at most", longestHold);
     std::printf("%-34s %10.2f s, %llu runs\n", "read whole in", whole,
                 qulonglong(window.Plot->Shown().upTo));
-    const TrendHistory *trend = nullptr;
-    Q_UNUSED(trend);
+    std::printf("%-34s %10.1f bytes   (bound: 40)\n", "kept a run",
+                double(window.History().MemoryBytes()) / double(std::max<std::size_t>(1, window.History().Size())));
     QImage into(window.Plot->size() * window.devicePixelRatio(),
                 QImage::Format_ARGB32_Premultiplied);
     into.setDevicePixelRatio(window.devicePixelRatio());

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -136,59 +137,76 @@ std::optional<TrendPoint> CsvRecord(Text line, QString &reason)
     return run;
 }
 
-// The values of a json object's keys that a run needs, found in one walk
-// along its quotes: a key is a string followed by a colon, and a quote
-// inside a string is escaped, so a device named "mean": never matches.
+// The values of a json object's keys that a run needs, found in one pass
+// along the object as the records write it: flat, its values strings,
+// numbers and arrays of numbers. A key is read only where a key can be, so
+// a device named "mean": never matches.
 struct JsonFields
 {
     Text time, mean, min, max, sd;
 };
 
-JsonFields JsonValues(Text line)
+std::optional<JsonFields> JsonValues(Text line)
 {
     JsonFields fields;
-    std::size_t at = line.find('"');
-    while (at != Text::npos) {
-        std::size_t close = line.find('"', at + 1);
-        while (close != Text::npos && line[close - 1] == '\\') {
-            // An escaped quote, unless the backslash is itself escaped.
-            std::size_t slashes = 0;
-            for (std::size_t k = close - 1; k > at && line[k] == '\\'; --k)
-                ++slashes;
-            if (slashes % 2 == 0)
-                break;
-            close = line.find('"', close + 1);
-        }
-        if (close == Text::npos || close + 1 >= line.size())
-            break;
-        const Text name = line.substr(at + 1, close - at - 1);
-        if (line[close + 1] != ':') { // a string value: on to the next key
-            at = line.find('"', close + 1);
-            continue;
-        }
-        std::size_t start = close + 2, stop = start;
-        if (stop < line.size() && line[stop] == '"') { // a string value
-            ++start;
-            stop = line.find('"', start);
-            if (stop == Text::npos)
-                break;
+    int found = 0;
+    const char *at = line.data() + 1; // after the {
+    const char *const end = line.data() + line.size() - 1; // the }
+    auto spaces = [&at, end] {
+        while (at < end && (*at == ' ' || *at == '\t'))
+            ++at;
+    };
+    // The string that opens at `at`, without its quotes; `at` after it.
+    auto string = [&at, end](Text &text) {
+        const char *start = ++at;
+        while (at < end && *at != '"')
+            at += *at == '\\' ? 2 : 1;
+        if (at >= end)
+            return false;
+        text = Text(start, std::size_t(at - start));
+        ++at;
+        return true;
+    };
+    while (found < 5) {
+        spaces();
+        Text key, value;
+        if (at >= end || *at != '"' || !string(key))
+            return std::nullopt;
+        spaces();
+        if (at >= end || *at++ != ':')
+            return std::nullopt;
+        spaces();
+        if (at >= end)
+            return std::nullopt;
+        if (*at == '"') {
+            if (!string(value))
+                return std::nullopt;
+        } else if (*at == '[') {
+            const void *close = std::memchr(at, ']', std::size_t(end - at));
+            if (!close)
+                return std::nullopt;
+            at = static_cast<const char *>(close) + 1;
         } else {
-            while (stop < line.size() && line[stop] != ',' && line[stop] != '}')
-                ++stop;
+            const char *start = at;
+            while (at < end && *at != ',' && *at != ' ')
+                ++at;
+            value = Text(start, std::size_t(at - start));
         }
-        const Text value = line.substr(start, stop - start);
-        if (name == "time")
-            fields.time = value;
-        else if (name == "mean")
-            fields.mean = value;
-        else if (name == "min")
-            fields.min = value;
-        else if (name == "max")
-            fields.max = value;
-        else if (name == "sd")
-            fields.sd = value;
-        // The readings' array holds no quotes: the next one opens a key.
-        at = line.find('"', stop + 1);
+        Text *field = key == "time" ? &fields.time
+                      : key == "mean" ? &fields.mean
+                      : key == "min"  ? &fields.min
+                      : key == "max"  ? &fields.max
+                      : key == "sd"   ? &fields.sd
+                                      : nullptr;
+        if (field && field->empty()) {
+            *field = value;
+            ++found;
+        }
+        spaces();
+        if (at < end && *at == ',')
+            ++at;
+        else
+            break;
     }
     return fields;
 }
@@ -200,7 +218,7 @@ std::optional<TrendPoint> JsonRecord(Text line, QString &reason)
         return std::nullopt;
     }
     TrendPoint run;
-    const JsonFields fields = JsonValues(line);
+    const JsonFields fields = JsonValues(line).value_or(JsonFields{});
     if (!IsoTime(fields.time, run.wall)) {
         reason = QStringLiteral("its time is missing or not an ISO 8601 time");
         return std::nullopt;
@@ -328,18 +346,27 @@ bool ReadRecordingFile(const QString &path, RecordingReader &reader,
     QFile file;
     if (!OpenRecording(path, file, failure))
         return false;
-    // A part at a time: the file may be far larger than what is kept of it.
+    // A part at a time, as the file may be far larger than what is kept of
+    // it; the next part is read on a second thread while one is parsed, as
+    // copying it out of the page cache costs a sixth of the whole.
     constexpr qint64 Part = 4 << 20;
-    QByteArray buffer(Part, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = file.read(buffer.data(), Part);
-        if (got < 0) {
+    QByteArray parts[2]{QByteArray(Part, Qt::Uninitialized), QByteArray(Part, Qt::Uninitialized)};
+    qint64 got[2]{};
+    auto readInto = [&file, &parts, &got](int which) {
+        got[which] = file.read(parts[which].data(), Part);
+    };
+    readInto(0);
+    for (int current = 0;; current = 1 - current) {
+        if (got[current] < 0) {
             failure = file.errorString();
             return false;
         }
-        if (got == 0)
+        if (got[current] == 0)
             break;
-        if (!reader.Feed(buffer.constData(), got, run)) {
+        std::thread ahead(readInto, 1 - current);
+        const bool fed = reader.Feed(parts[current].constData(), got[current], run);
+        ahead.join();
+        if (!fed) {
             failure = reader.Refusal();
             return false;
         }

@@ -98,6 +98,8 @@ public:
     // while a span is shown; tests call it directly.
     void CatchUp();
 
+    // The runs shown: the live trend's, or the recording's as read so far.
+    const TrendHistory &History() const { return Trend; }
     // A recording's file; empty for the live trend.
     QString Recording() const { return Path; }
     // The recording's follower, while it reads (tests drive its polls).
