@@ -2,6 +2,7 @@
 // written, the formats told apart by their content, and lines that are not
 // records skipped and named, however the file arrives in parts.
 #include "records/recordingreader.h"
+#include "measure/volts.h"
 #include "records/records.h"
 
 #include <QTest>
@@ -61,6 +62,8 @@ private slots:
     void readsWhatWasWritten();
     void badLinesAreSkippedAndNamed_data();
     void badLinesAreSkippedAndNamed();
+    void jsonObjectsAreReadByTheirKeys_data();
+    void jsonObjectsAreReadByTheirKeys();
     void onlyRecordingsAreRead_data();
     void onlyRecordingsAreRead();
     void clockSetBackKeepsTheFileOrder();
@@ -147,6 +150,47 @@ void RecordingReaderTest::badLinesAreSkippedAndNamed()
                  && read->reader.Problems().first().contains(why),
              qPrintable(read->reader.Problems().first()));
     QCOMPARE(read->reader.Pending(), 40);
+}
+
+void RecordingReaderTest::jsonObjectsAreReadByTheirKeys_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<double>("mean"); // NaN: the line is skipped
+    const CompletedRun run = Run(Nine, 100);
+    const QByteArray written = FormatRecord(run, RecordFormat::Json).toUtf8().trimmed();
+    const double mean = ReadingsToVolts(run.average);
+    QTest::newRow("as written") << written << mean;
+    QTest::newRow("another order, with spaces")
+        << QByteArray(R"({"sd": 0.1, "time": "2026-03-01T09:00:00.000+01:00", "mean": 2.5, )"
+                      R"("max": 3, "min": 2, "note": "a \"quoted\" word"})")
+        << 2.5;
+    QTest::newRow("a device that names a key")
+        << FormatRecord(Run(Nine, 100, QStringLiteral(R"(x","mean":9,"y)")), RecordFormat::Json)
+               .toUtf8()
+               .trimmed()
+        << mean;
+    QTest::newRow("no mean") << QByteArray(written).replace("\"mean\"", "\"average\"") << qQNaN();
+    QTest::newRow("a nested object")
+        << QByteArray(R"({"run":{"time":"2026-03-01T09:00:00.000+01:00","mean":1}})") << qQNaN();
+    QTest::newRow("cut in a string") << written.left(written.indexOf("\"time\"") + 12) + '}'
+                                     << qQNaN();
+}
+
+void RecordingReaderTest::jsonObjectsAreReadByTheirKeys()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(double, mean);
+    QString why;
+    const std::optional<TrendPoint> read
+        = ReadRecord(RecordingKind::Json, line.constData(), line.size(), why);
+    if (qIsNaN(mean)) {
+        QVERIFY2(!read, qPrintable(QString::number(read ? read->mean : 0)));
+        QVERIFY(!why.isEmpty());
+        return;
+    }
+    QVERIFY2(read, qPrintable(why));
+    QCOMPARE(QString::number(read->mean, 'f', 3), QString::number(mean, 'f', 3));
+    QCOMPARE(read->wall, Nine);
 }
 
 void RecordingReaderTest::onlyRecordingsAreRead_data()
