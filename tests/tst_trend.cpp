@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -106,6 +107,7 @@ private slots:
     void liveSpanEndsAtThePresent();
     void recordingWindowFollowsItsFile();
     void windowExportsWhatIsInView();
+    void aFileDroppedOnEitherWindowOpens();
     void recordingWindowSaysWhatItCannotRead_data();
     void recordingWindowSaysWhatItCannotRead();
 };
@@ -776,6 +778,41 @@ void TrendTest::recordingWindowSaysWhatItCannotRead()
     QTRY_VERIFY_WITH_TIMEOUT(window.Notes->text().contains(QStringLiteral("cannot be read")), 5000);
     QVERIFY2(window.Notes->text().contains(says), qPrintable(window.Notes->text()));
     QVERIFY(AccessibleName(window.Plot).contains(QStringLiteral("No runs")));
+}
+
+void TrendTest::aFileDroppedOnEitherWindowOpens()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("dropped.csv"));
+    QVERIFY(Append(path, RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(0, 3, 50)));
+    FakeStation station;
+    auto drop = [&path](QWidget *on) {
+        QVERIFY(on->acceptDrops());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(on, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(on, &event);
+    };
+    auto opened = [&station, &path] {
+        QList<TrendWindow *> windows;
+        for (TrendWindow *window : station.Window.findChildren<TrendWindow *>())
+            if (window->Recording() == path)
+                windows << window;
+        return windows;
+    };
+    drop(&station.Window);
+    QCOMPARE(opened().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(opened().first()->Plot).contains(QStringLiteral("3 runs")),
+                             5000);
+    // On a recording's window: one more, over the main window.
+    drop(opened().first());
+    QCOMPARE(opened().size(), 2);
+    // The main window's menu offers it too.
+    QVERIFY(station.Window.Label(1)->actions().contains(station.Window.OpenRecording));
+    QCOMPARE(station.Window.OpenRecording->shortcut(), QKeySequence(QKeySequence::Open));
 }
 
 QTEST_MAIN(TrendTest)
