@@ -441,25 +441,34 @@ void TrendWindow::CancelWork()
     Reader->Cancel();
     Loading->setVisible(false);
     Cancel->setVisible(false);
-    Restarts = tr("Reading was cancelled after %1; the file is not followed.")
-                   .arg(Runs(Trend.Added()));
-    Noted({});
+    Event = tr("Reading was cancelled after %1; the file is not followed.")
+                .arg(Runs(Trend.Added()));
+    ShowNotes();
 }
 
 void TrendWindow::Restarted(const QString &why)
 {
     *Own = TrendHistory(TrendHistory::RecordingCapacity);
-    Restarts = tr("At %1 %2, and it was read again from its start.")
-                   .arg(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat), why);
-    Noted({});
+    // The time of day, for the person reading the note.
+    Event = tr("At %1 %2, and it was read again from its start.")
+                .arg(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat), why);
+    Found = {};
+    ShowNotes();
     UpdateView();
 }
 
 void TrendWindow::Noted(const RecordingNotes &notes)
 {
+    Found = notes;
+    ShowNotes();
+}
+
+void TrendWindow::ShowNotes()
+{
+    const RecordingNotes &notes = Found;
     QStringList said;
-    if (!Restarts.isEmpty())
-        said << Restarts;
+    if (!Event.isEmpty())
+        said << Event;
     if (notes.skipped > 0)
         said << tr("%1 lines are not records and were skipped: %2")
                     .arg(notes.skipped)

@@ -150,6 +150,8 @@ private:
     void CancelWork();
     void Restarted(const QString &why);
     void Noted(const RecordingNotes &notes);
+    // Says what reading the recording found and what happened to it.
+    void ShowNotes();
     void ReadFailed(const QString &why);
     void ChooseRecording();
     void SavePictureAs();
@@ -163,7 +165,8 @@ private:
     QThread *ReaderThread = nullptr;
     RecordingFollower *Reader = nullptr;
     bool Failed = false;
-    QString Restarts;
+    RecordingNotes Found; // what reading the recording found so far
+    QString Event;        // the file cut short or replaced, or reading cancelled
     QPointer<QThread> Saving;
     std::shared_ptr<std::atomic<bool>> SavingCancelled;
 };
