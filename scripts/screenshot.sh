@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png: the real window on a virtual X display after one
-# Start against the simulated device; and docs/trend.png: the trend window
-# after two minutes of Auto against a device whose readings drift.
+# Start against the simulated device; docs/trend.png: the trend window after
+# two minutes of Auto against a device whose readings drift; and
+# docs/recording.png: a recording of that device opened in a window of its
+# own, the pointer on a run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/lib.sh"
@@ -46,4 +48,14 @@ trend="$(window_named '^ADR7-250 trend$')"
 sleep 1
 import -window "$trend" "$root/docs/trend.png"
 end_program "$app"
-echo "screenshot.sh: wrote docs/screenshot.png and docs/trend.png"
+
+"$bin/src/vantrel" --measure --runs 240 >"$dir/bench-A1.csv"
+"$bin/src/vantrel" "$dir/bench-A1.csv" &
+app=$!
+recording="$(window_named '^bench-A1.csv - ADR7-250 trend$')"
+sleep 1
+xdotool mousemove --window "$recording" 420 260
+sleep 0.5
+import -window "$recording" "$root/docs/recording.png"
+end_program "$app"
+echo "screenshot.sh: wrote docs/screenshot.png, docs/trend.png and docs/recording.png"
