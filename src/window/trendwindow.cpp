@@ -48,6 +48,8 @@ constexpr SpanChoice Spans[] = {{QT_TRANSLATE_NOOP("TrendWindow", "Everything"),
 
 // A wheel notch zooms by this; + and - by its square.
 constexpr double NotchZoom = 0.8;
+// How long a closing window waits for its threads to stop.
+constexpr int StopWaitMilliseconds = 2000;
 
 QString Volts(double volts)
 {
@@ -297,6 +299,7 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     , Trend(live ? *live : *Own)
     , Now(std::move(now))
     , Path(std::move(path))
+    , SavingWatch(new QTimer(this))
 {
     setWindowTitle(Path.isEmpty() ? tr("ADR7-250 trend")
                                   : tr("%1 - ADR7-250 trend").arg(QFileInfo(Path).fileName()));
@@ -368,6 +371,8 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     });
     connect(SaveRuns, &QAction::triggered, this, &TrendWindow::SaveRunsAs);
     connect(Cancel, &QPushButton::clicked, this, &TrendWindow::CancelWork);
+    SavingWatch->setInterval(100);
+    connect(SavingWatch, &QTimer::timeout, this, &TrendWindow::WatchSaving);
     connect(this, &TrendWindow::OpenRequested, this,
             [this](const QString &recording) { ShowRecording(recording, parentWidget()); });
     auto *escape = new QShortcut(QKeySequence::Cancel, this);
@@ -391,13 +396,19 @@ TrendWindow::~TrendWindow()
 {
     if (Reader)
         Reader->Cancel();
-    if (ReaderThread) {
+    if (ReaderThread)
         ReaderThread->quit();
-        ReaderThread->wait();
+    // A read or a write on a disk that has stalled (a network share gone)
+    // may not return soon: after a moment the threads are left to end on
+    // their own, having been told to stop, rather than the program waiting.
+    if (ReaderThread && !ReaderThread->wait(StopWaitMilliseconds)) {
+        ReaderThread->setParent(nullptr);
+        connect(ReaderThread, &QThread::finished, ReaderThread, &QObject::deleteLater);
     }
     if (Saving) {
-        SavingCancelled->store(true);
-        Saving->wait();
+        Saving->cancelled.store(true);
+        if (SavingThread)
+            SavingThread->wait(StopWaitMilliseconds);
     }
 }
 
@@ -433,7 +444,7 @@ void TrendWindow::StartReading()
 void TrendWindow::CancelWork()
 {
     if (Saving) {
-        SavingCancelled->store(true);
+        Saving->cancelled.store(true);
         return;
     }
     if (!Reader || !Loading->isVisible())
@@ -651,16 +662,13 @@ void TrendWindow::SaveRunsTo(const QString &path)
         for (std::size_t i = first; i < end; ++i)
             summaries.push_back(Trend.At(i));
     }
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    SavingCancelled = cancelled;
-    QPointer<TrendWindow> self(this);
-    Saving = QThread::create([self, cancelled, path, source = Path, firstNumber, endNumber,
-                              summaries = std::move(summaries)] {
-        auto progress = [&self](int permille) {
-            QMetaObject::invokeMethod(
-                self, [self, permille] { if (self) self->Loading->setValue(permille); },
-                Qt::QueuedConnection);
-        };
+    // The thread never calls into the window: it shares what it has done
+    // through `job`, which the window watches, so that a window closed while
+    // a stalled disk holds the thread need not wait for it.
+    auto job = std::make_shared<SavingJob>();
+    Saving = job;
+    SavingThread = QThread::create([job, path, source = Path, firstNumber, endNumber,
+                                    summaries = std::move(summaries)] {
         QString failure;
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly)) {
@@ -670,36 +678,42 @@ void TrendWindow::SaveRunsTo(const QString &path)
             for (const TrendPoint &run : summaries)
                 out.write(FormatSummary(run).toUtf8());
         } else {
-            failure = CopyRecords(source, firstNumber, endNumber, out, *cancelled, progress);
+            failure = CopyRecords(source, firstNumber, endNumber, out, job->cancelled,
+                                  [&job](int permille) { job->permille.store(permille); });
         }
-        if (cancelled->load()) {
+        const bool cancelled = job->cancelled.load();
+        if (cancelled || !failure.isEmpty())
             out.cancelWriting();
-            failure = tr("Saving was cancelled; %1 was left as it was.").arg(Quoted(path));
-        } else if (!failure.isEmpty()) {
-            out.cancelWriting();
-        }
-        if (!out.commit() && failure.isEmpty())
+        if (!out.commit() && failure.isEmpty() && !cancelled)
             failure = out.errorString();
-        if (!failure.isEmpty() && !cancelled->load())
+        if (cancelled)
+            failure = tr("Saving was cancelled; %1 was left as it was.").arg(Quoted(path));
+        else if (!failure.isEmpty())
             failure = tr("The runs could not be written to %1: %2.").arg(Quoted(path), failure);
-        QMetaObject::invokeMethod(
-            self,
-            [self, failure] {
-                if (!self)
-                    return;
-                // The thread has done all it does with the window.
-                self->Saving.clear();
-                self->Loading->setVisible(false);
-                self->Cancel->setVisible(false);
-                emit self->RunsSaved(failure);
-            },
-            Qt::QueuedConnection);
+        job->failure = failure; // before done, which publishes it
+        job->done.store(true);
     });
-    connect(Saving, &QThread::finished, Saving, &QObject::deleteLater);
+    connect(SavingThread, &QThread::finished, SavingThread, &QObject::deleteLater);
     Loading->setValue(0);
     Loading->setVisible(true);
     Cancel->setVisible(true);
-    Saving->start();
+    SavingWatch->start();
+    SavingThread->start();
+}
+
+void TrendWindow::WatchSaving()
+{
+    if (!Saving)
+        return;
+    Loading->setValue(Saving->permille.load());
+    if (!Saving->done.load())
+        return;
+    SavingWatch->stop();
+    const QString failure = Saving->failure;
+    Saving.reset();
+    Loading->setVisible(false);
+    Cancel->setVisible(false);
+    emit RunsSaved(failure);
 }
 
 void TrendWindow::dragEnterEvent(QDragEnterEvent *event)

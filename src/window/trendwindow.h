@@ -26,6 +26,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QThread;
+class QTimer;
 
 // The drawing of one view of a trend, and what the pointer and the keyboard
 // do to it: Left and Right move the cursor run by run, Up and + zoom in,
@@ -148,6 +149,7 @@ private:
     void StartReading();
     // Cancel: stops saving runs, else reading the recording.
     void CancelWork();
+    void WatchSaving();
     void Restarted(const QString &why);
     void Noted(const RecordingNotes &notes);
     // Says what reading the recording found and what happened to it.
@@ -167,8 +169,17 @@ private:
     bool Failed = false;
     RecordingNotes Found; // what reading the recording found so far
     QString Event;        // the file cut short or replaced, or reading cancelled
-    QPointer<QThread> Saving;
-    std::shared_ptr<std::atomic<bool>> SavingCancelled;
+    // Runs being saved: what the saving thread has done, and the thread.
+    struct SavingJob
+    {
+        std::atomic<bool> cancelled{false};
+        std::atomic<int> permille{0};
+        std::atomic<bool> done{false};
+        QString failure; // set before done
+    };
+    std::shared_ptr<SavingJob> Saving;
+    QPointer<QThread> SavingThread;
+    QTimer *const SavingWatch; // shows its progress and its end
 };
 
 // Opens `path` in a recording's trend window of its own, over `parent`, and
