@@ -5,6 +5,7 @@
 #include "measure/volts.h"
 #include "records/records.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -67,6 +68,11 @@ private slots:
     void onlyRecordingsAreRead_data();
     void onlyRecordingsAreRead();
     void clockSetBackKeepsTheFileOrder();
+    void wholeFilesAsPeopleAndFileSystemsLeaveThem_data();
+    void wholeFilesAsPeopleAndFileSystemsLeaveThem();
+    void aRunFarFromItsNeighboursIsSkipped_data();
+    void aRunFarFromItsNeighboursIsSkipped();
+    void aFileOfManyPartsIsReadWhole();
 };
 
 void RecordingReaderTest::readsWhatWasWritten_data()
@@ -130,6 +136,18 @@ void RecordingReaderTest::badLinesAreSkippedAndNamed_data()
         << "not a number";
     QTest::newRow("a control character")
         << QByteArray(good).replace("2.", "\x01.") << "not a number";
+    // What the device cannot have read, and what a float reads but is no
+    // reading.
+    const qsizetype meanAt
+        = good.lastIndexOf(',', good.lastIndexOf(',', good.lastIndexOf(',') - 1) - 1) + 1;
+    const qsizetype meanEnd = good.indexOf(',', meanAt);
+    for (const char *mean : {"inf", "-inf", "infinity", "nan", "1e308", "1e14", "-0.010", "5.100"})
+        QTest::addRow("a mean of %s", mean)
+            << QByteArray(good).replace(meanAt, meanEnd - meanAt, mean)
+            << "its mean, min, max or sd is not a";
+    QTest::newRow("NUL bytes") << good.left(30) + QByteArray(512, '\0') << "binary data";
+    QTest::newRow("a line far too long")
+        << QByteArray(RecordingReader::LongestLine * 3, 'x') << "longer than";
 }
 
 void RecordingReaderTest::badLinesAreSkippedAndNamed()
@@ -141,15 +159,20 @@ void RecordingReaderTest::badLinesAreSkippedAndNamed()
     // written.
     const QByteArray bytes
         = RecordHeader(RecordFormat::Csv).toUtf8() + good + line + '\n' + good + good.left(40);
-    const auto read = ReadInParts(bytes, bytes.size());
-    QVERIFY(read->going);
-    QCOMPARE(read->runs.size(), 2);
-    QCOMPARE(read->reader.Skipped(), 1);
-    QCOMPARE(read->reader.Problems().size(), 1);
-    QVERIFY2(read->reader.Problems().first().startsWith(QStringLiteral("line 3: "))
-                 && read->reader.Problems().first().contains(why),
-             qPrintable(read->reader.Problems().first()));
-    QCOMPARE(read->reader.Pending(), 40);
+    // The same whole, in parts and a byte at a time.
+    for (const qsizetype part : {bytes.size(), qsizetype(4096), qsizetype(7), qsizetype(1)}) {
+        const auto read = ReadInParts(bytes, part);
+        QVERIFY(read->going);
+        QCOMPARE(read->runs.size(), 2);
+        QCOMPARE(read->reader.Skipped(), 1);
+        QCOMPARE(read->reader.Problems().size(), 1);
+        QVERIFY2(read->reader.Problems().first().startsWith(QStringLiteral("line 3: "))
+                     && read->reader.Problems().first().contains(why),
+                 qPrintable(read->reader.Problems().first()));
+        QCOMPARE(read->reader.Pending(), 40);
+        // Nothing of a line longer than any record is held.
+        QVERIFY(read->reader.Pending() <= RecordingReader::LongestLine);
+    }
 }
 
 void RecordingReaderTest::jsonObjectsAreReadByTheirKeys_data()
@@ -205,6 +228,8 @@ void RecordingReaderTest::onlyRecordingsAreRead_data()
                             << "binary data";
     QTest::newRow("another program's csv") << QByteArray("date,temperature\n2026-03-01,21.5\n")
                                            << "its first line is \"date,temperature\"";
+    QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << "binary data";
+    QTest::newRow("NULs from the start") << QByteArray(600, '\0') << "binary data";
 }
 
 void RecordingReaderTest::onlyRecordingsAreRead()
@@ -227,6 +252,134 @@ void RecordingReaderTest::clockSetBackKeepsTheFileOrder()
         QCOMPARE(read->runs[k].wall, runs[k].end.toMSecsSinceEpoch());
     QCOMPARE(read->reader.Backwards(), 1);
     QCOMPARE(read->reader.FirstBackwardsLine(), 3);
+}
+
+void RecordingReaderTest::wholeFilesAsPeopleAndFileSystemsLeaveThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<QString>("named"); // the one line named, or empty
+    const QList<CompletedRun> three{Run(Nine, 10), Run(Nine + 500, 20), Run(Nine + 1000, 30)};
+    const QByteArray csv = Written(RecordFormat::Csv, three);
+    QString summaries = SummaryHeader();
+    for (const CompletedRun &run : three)
+        summaries += FormatSummary({0, run.end.toMSecsSinceEpoch(), 1.5f, 1.0f, 2.0f, 0.25f});
+    QTest::newRow("a byte-order mark") << "\xEF\xBB\xBF" + csv << 3 << "";
+    QTest::newRow("a comment before the header") << "# bench A, probe 2\n" + csv << 3
+                                                 << "line 1: it is a comment";
+    QTest::newRow("a title before the header") << "Drift test, March\n" + csv << 3
+                                               << "line 1: it is not a line of a recording";
+    QTest::newRow("a trend's saved runs") << summaries.toUtf8() << 3 << "";
+    QTest::newRow("a power cut's tail") << csv + QByteArray(512, '\0') << 3
+                                        << "line 5: it holds binary data";
+    QTest::newRow("a power cut, then recording again")
+        << csv + QByteArray(512, '\0') + '\n' + FormatRecord(Run(Nine + 1500, 40), RecordFormat::Csv).toUtf8()
+        << 4 << "line 5: it holds binary data";
+    QTest::newRow("a torn last line") << csv + csv.right(100).left(60) << 3
+                                      << "line 5: it has no end";
+    QTest::newRow("a last line far too long")
+        << csv + QByteArray(RecordingReader::LongestLine * 4, '7') << 3 << "line 5: it is longer";
+}
+
+void RecordingReaderTest::wholeFilesAsPeopleAndFileSystemsLeaveThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, runs);
+    QFETCH(QString, named);
+    for (const qsizetype part : {bytes.size(), qsizetype(100), qsizetype(1)}) {
+        const auto read = ReadInParts(bytes, part);
+        QVERIFY2(read->going, qPrintable(read->reader.Refusal()));
+        QVERIFY(read->reader.Finish([&read](const TrendPoint &run) { read->runs << run; }));
+        QCOMPARE(read->runs.size(), runs);
+        QCOMPARE(read->reader.Problems().size(), named.isEmpty() ? 0 : 1);
+        if (!named.isEmpty())
+            QVERIFY2(read->reader.Problems().first().startsWith(named),
+                     qPrintable(read->reader.Problems().first()));
+        QCOMPARE(read->runs.first().wall, Nine);
+    }
+}
+
+void RecordingReaderTest::aRunFarFromItsNeighboursIsSkipped_data()
+{
+    QTest::addColumn<QList<qint64>>("times"); // milliseconds after Nine
+    QTest::addColumn<QList<qint64>>("read");
+    QTest::addColumn<int>("backwards");
+    const qint64 Year = qint64(365) * 86'400'000, Day = 86'400'000, Hour = 3'600'000;
+    QTest::newRow("a clock a year off for one run")
+        << QList<qint64>{0, 500, 73 * Year, 1000, 1500} << QList<qint64>{0, 500, 1000, 1500} << 0;
+    QTest::newRow("a clock a year behind for one run")
+        << QList<qint64>{0, 500, -Year, 1000, 1500} << QList<qint64>{0, 500, 1000, 1500} << 0;
+    QTest::newRow("recording again the next day")
+        << QList<qint64>{0, 500, Day, Day + 500} << QList<qint64>{0, 500, Day, Day + 500} << 0;
+    QTest::newRow("a clock set back two hours")
+        << QList<qint64>{0, 500, -2 * Hour, -2 * Hour + 500}
+        << QList<qint64>{0, 500, -2 * Hour, -2 * Hour + 500} << 1;
+    QTest::newRow("far off at the end") << QList<qint64>{0, 500, Year} << QList<qint64>{0, 500, Year}
+                                        << 0;
+}
+
+void RecordingReaderTest::aRunFarFromItsNeighboursIsSkipped()
+{
+    QFETCH(QList<qint64>, times);
+    QFETCH(QList<qint64>, read);
+    QFETCH(int, backwards);
+    QList<CompletedRun> runs;
+    for (qint64 after : times)
+        runs << Run(Nine + after, 100);
+    const auto got = ReadInParts(Written(RecordFormat::Influx, runs), 64);
+    QVERIFY(got->reader.Finish([&got](const TrendPoint &run) { got->runs << run; }));
+    QList<qint64> gotten;
+    for (const TrendPoint &run : got->runs)
+        gotten << run.wall - Nine;
+    QCOMPARE(gotten, read);
+    QCOMPARE(got->reader.Skipped(), times.size() - read.size());
+    if (got->reader.Skipped() > 0)
+        QVERIFY2(got->reader.Problems().first().startsWith(QStringLiteral("line 3: its time, "))
+                     && got->reader.Problems().first().contains(QStringLiteral("far from")),
+                 qPrintable(got->reader.Problems().first()));
+    QCOMPARE(got->reader.Backwards(), backwards);
+}
+
+void RecordingReaderTest::aFileOfManyPartsIsReadWhole()
+{
+    // More than two of the 4 MiB parts the file is read in, the next read
+    // while one is parsed: every run once, in order.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("long.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(RecordHeader(RecordFormat::Csv).toUtf8()) > 0);
+    const QByteArray one = FormatRecord(Run(Nine, 100), RecordFormat::Csv).toUtf8();
+    const qsizetype timeLength = one.indexOf(',');
+    const int count = int((9 << 20) / one.size()) + 1;
+    QByteArray block;
+    for (int k = 0; k < count; ++k) {
+        QByteArray line = one;
+        line.replace(0, timeLength,
+                     QDateTime::fromMSecsSinceEpoch(Nine + 500 * qint64(k), Qt::UTC)
+                         .toString(Qt::ISODateWithMs)
+                         .toUtf8());
+        block += line;
+        if (block.size() > (1 << 20) || k + 1 == count) {
+            QCOMPARE(file.write(block), block.size());
+            block.clear();
+        }
+    }
+    file.close();
+    RecordingReader reader;
+    qint64 expected = Nine, wrong = 0, seen = 0;
+    QString failure;
+    QVERIFY2(ReadRecordingFile(path, reader,
+                               [&](const TrendPoint &run) {
+                                   wrong += run.wall != expected;
+                                   expected += 500;
+                                   ++seen;
+                               },
+                               failure),
+             qPrintable(failure));
+    QCOMPARE(seen, count);
+    QCOMPARE(wrong, 0);
+    QCOMPARE(reader.Skipped(), 0);
 }
 
 QTEST_GUILESS_MAIN(RecordingReaderTest)

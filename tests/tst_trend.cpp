@@ -106,6 +106,10 @@ private slots:
     void windowShowsEveryRunAndPauseFreezesIt();
     void liveSpanEndsAtThePresent();
     void recordingWindowFollowsItsFile();
+    void everyKeyHoldsWhenTheRunsChange();
+    void theKeysFollowTheWheel();
+    void voltTicksNeverMoreThanFit_data();
+    void voltTicksNeverMoreThanFit();
     void windowExportsWhatIsInView();
     void aFileDroppedOnEitherWindowOpens();
     void recordingWindowSaysWhatItCannotRead_data();
@@ -264,6 +268,35 @@ void TrendTest::voltTicksAreRoundAndCoverTheData()
     // What the labels show is the tick itself.
     for (double value : ticks.values)
         QCOMPARE(QString::number(value, 'f', ticks.decimals).toDouble(), value);
+}
+
+void TrendTest::voltTicksNeverMoreThanFit_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::newRow("far from zero") << 1e14 << 1e14 + 0.1;
+    QTest::newRow("further still") << 1e15 << 1e15 + 0.1;
+    QTest::newRow("no width there") << 1e300 << 1e300 * (1 + 1e-15);
+    QTest::newRow("to infinity") << 0.0 << qInf();
+    QTest::newRow("not a number") << qQNaN() << 1.0;
+    QTest::newRow("the widest") << -1e308 << 1e308;
+}
+
+void TrendTest::voltTicksNeverMoreThanFit()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    const AxisTicks ticks = VoltTicks(low, high, 6);
+    QVERIFY(ticks.values.size() <= 13);
+    for (double value : ticks.values)
+        QVERIFY(std::isfinite(value));
+    // And a drawing of such runs ends, whatever it shows.
+    TrendHistory runs;
+    runs.Add({0, 0, float(low), float(low), float(high), 0});
+    runs.Add({500, 500, float(high), float(low), float(high), 0});
+    QImage image(400, 200, QImage::Format_RGB32);
+    QPainter painter(&image);
+    DrawTrend(painter, image.rect(), runs, TrendSpanOf(runs, runs.Added(), 0));
 }
 
 void TrendTest::clockTicksFallOnWholeTimes_data()
@@ -638,13 +671,105 @@ void TrendTest::recordingWindowFollowsItsFile()
     }
     QVERIFY(before.size() > 0);
 
-    // Replaced by another file, as a rotation does: read again.
+    // Replaced by another file whose runs follow on, as a rotation does:
+    // the runs read stay, and the new ones follow.
     const QString next = folder.filePath(QStringLiteral("next.csv"));
-    QVERIFY(Append(next, RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(100, 4, 80)));
-    QVERIFY(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData())
-            == 0);
-    QTRY_VERIFY_WITH_TIMEOUT(window.Notes->text().contains(QStringLiteral("another file")), 5000);
+    const auto replace = [&](const QByteArray &bytes) {
+        return Append(next, bytes, QIODevice::WriteOnly | QIODevice::Truncate)
+            && std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData())
+                   == 0;
+    };
+    QVERIFY(replace(RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(100, 4, 80)));
+    QTRY_VERIFY_WITH_TIMEOUT(window.Notes->text().contains(QStringLiteral("rotated log")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Plot).contains(QStringLiteral("6 runs")), 5000);
+
+    // Gone: said, and followed again when it is back.
+    QVERIFY(QFile::remove(path));
+    QTRY_VERIFY_WITH_TIMEOUT(window.Notes->text().contains(QStringLiteral("waiting for it")), 5000);
+    QVERIFY(replace(RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(200, 3, 80)));
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Plot).contains(QStringLiteral("9 runs")), 5000);
+    QVERIFY(!window.Notes->text().contains(QStringLiteral("waiting for it")));
+
+    // Rewritten with other runs, earlier than those shown: read again.
+    QVERIFY(replace(RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(10, 4, 90)));
+    QTRY_VERIFY_WITH_TIMEOUT(window.Notes->text().contains(QStringLiteral("read again")), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Plot).contains(QStringLiteral("4 runs")), 5000);
+}
+
+void TrendTest::everyKeyHoldsWhenTheRunsChange()
+{
+    // A recording's window zoomed in, its cursor on a run, when the file is
+    // rewritten with fewer runs; and the live trend with its cursor on a run
+    // that has since been let go. No key may reach for a run not kept.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("runs.csv"));
+    QVERIFY(Append(path, RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(0, 40, 50)));
+    TrendWindow recording(path, nullptr);
+    recording.show();
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(recording.Plot).contains(QStringLiteral("40 runs")),
+                             5000);
+    TrendHistory live(8);
+    qint64 now = 0;
+    TrendWindow trend(live, [&now] { return now; }, nullptr);
+    for (int k = 0; k < 40; ++k) {
+        now = 1'000'000 + 500 * k;
+        live.Add(Point(now, 1, 1, 1));
+        trend.RunAdded();
+    }
+    const QList<int> keys{Qt::Key_Right, Qt::Key_Left, Qt::Key_Up,   Qt::Key_Down,
+                          Qt::Key_Plus,  Qt::Key_Minus, Qt::Key_Backspace, Qt::Key_Home};
+    for (TrendWindow *window : {&recording, &trend}) {
+        QTest::keyClick(window->Plot, Qt::Key_Up);
+        QTest::keyClick(window->Plot, Qt::Key_Up);
+        QTest::keyClick(window->Plot, Qt::Key_Right);
+        QVERIFY(window->Plot->Cursor());
+    }
+    QVERIFY(Append(path, RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(0, 3, 70),
+                   QIODevice::WriteOnly | QIODevice::Truncate));
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(recording.Plot).contains(QStringLiteral("3 runs")),
+                             5000);
+    for (int k = 40; k < 100; ++k) {
+        live.Add(Point(1'000'000 + 500 * k, 2, 2, 2));
+        trend.RunAdded();
+    }
+    for (TrendWindow *window : {&recording, &trend})
+        for (int key : keys) {
+            QTest::keyClick(window->Plot, Qt::Key(key));
+            const std::optional<std::uint64_t> cursor = window->Plot->Cursor();
+            if (cursor)
+                QVERIFY2(*cursor >= window->History().Dropped()
+                             && *cursor < window->History().Added(),
+                         qPrintable(QString::number(*cursor)));
+            window->Plot->repaint();
+        }
+    // The cursor is on a kept run again, and read out.
+    QTest::keyClick(recording.Plot, Qt::Key_Right);
+    QVERIFY(AccessibleName(recording.Readout).contains(QStringLiteral("Run ")));
+}
+
+void TrendTest::theKeysFollowTheWheel()
+{
+    TrendHistory runs;
+    for (int k = 0; k < 100; ++k)
+        runs.Add(Point(1'000'000 + 500 * k, 1, 1, 1));
+    TrendWindow window(runs, [] { return 1'050'000; }, nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.Span->setFocus();
+    const TrendSpan whole = window.Plot->Shown();
+    const QPointF middle = window.Plot->rect().center();
+    QWheelEvent wheel(middle, window.Plot->mapToGlobal(middle), {}, {0, 240}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window.Plot, &wheel);
+    QVERIFY(window.Plot->Shown().to - window.Plot->Shown().from < whole.to - whole.from);
+    // The span box no longer claims the span it showed.
+    QCOMPARE(window.Span->currentText(), QStringLiteral("Zoomed"));
+    // Home, pressed where the focus is, shows everything again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QCOMPARE(window.Plot->Shown().from, whole.from);
+    QCOMPARE(window.Plot->Shown().to, whole.to);
+    QCOMPARE(window.Span->currentText(), QStringLiteral("Everything"));
+    QCOMPARE(window.Span->findText(QStringLiteral("Zoomed")), -1);
 }
 
 void TrendTest::liveSpanEndsAtThePresent()

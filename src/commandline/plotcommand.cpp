@@ -62,8 +62,11 @@ int PlotRecording(const PlotOptions &options, std::FILE *err)
         Tell(err, QStringLiteral("%1 holds no runs.").arg(name));
         return RecordingUnreadable;
     }
-    TrendSpan view{runs.Added(), options.from.value_or(runs.At(0).at),
-                   options.to.value_or(runs.At(runs.Size() - 1).at + 1)};
+    // All its runs, over at least the shortest span a view has, so that a
+    // single run has an axis with times on it.
+    TrendSpan view = TrendSpanOf(runs, runs.Added(), 0);
+    view.from = options.from.value_or(view.from);
+    view.to = options.to.value_or(view.to);
     const std::size_t first = runs.FirstFrom(view.from, runs.Size());
     const std::size_t end = runs.FirstFrom(view.to, runs.Size());
     if (view.to <= view.from || first >= end) {
@@ -80,6 +83,15 @@ int PlotRecording(const PlotOptions &options, std::FILE *err)
 
     const QByteArray picture
         = TrendPicture(runs, view, caption, options.size, PictureFormatOf(options.output));
+    if (picture.isEmpty()) {
+        Tell(err,
+             QStringLiteral("the picture could not be made: %1 x %2 pixels need more memory "
+                            "than there is; %3 was not written. A smaller --size will do.")
+                 .arg(options.size.width())
+                 .arg(options.size.height())
+                 .arg(Quoted(options.output)));
+        return OutputFailed;
+    }
     QSaveFile out(options.output);
     if (!out.open(QIODevice::WriteOnly) || out.write(picture) != picture.size() || !out.commit()) {
         Tell(err,

@@ -49,7 +49,9 @@ QByteArray TrendPicture(const TrendHistory &trend, const TrendSpan &span, const 
         QPainter painter(&svg);
         Draw(painter, size, caption, trend, span);
     } else {
-        TrendImage(trend, span, caption, size).save(&buffer, "PNG");
+        const QImage image = TrendImage(trend, span, caption, size);
+        if (image.isNull() || !image.save(&buffer, "PNG"))
+            return {};
     }
     return bytes;
 }

@@ -19,6 +19,7 @@ PictureFormat PictureFormatOf(const QString &fileName);
 QImage TrendImage(const TrendHistory &trend, const TrendSpan &span, const QString &caption,
                   QSize size);
 
-// The same as the bytes of a PNG or SVG file.
+// The same as the bytes of a PNG or SVG file; empty when it could not be
+// made (an image too large for the memory there is).
 QByteArray TrendPicture(const TrendHistory &trend, const TrendSpan &span, const QString &caption,
                         QSize size, PictureFormat format);

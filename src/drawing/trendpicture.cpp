@@ -84,9 +84,11 @@ TrendSpan TrendSpanOf(const TrendHistory &trend, std::uint64_t upTo, qint64 span
 AxisTicks VoltTicks(double low, double high, int most)
 {
     AxisTicks ticks;
-    if (!(high > low) || most < 2)
+    if (!(high > low) || most < 2 || !std::isfinite(low) || !std::isfinite(high))
         return ticks;
     const double rough = (high - low) / (most - 1);
+    if (!(rough > 0) || !std::isfinite(rough))
+        return ticks;
     const double power = std::pow(10.0, std::floor(std::log10(rough)));
     double step = power * 10;
     for (double factor : {1.0, 2.0, 5.0})
@@ -94,10 +96,17 @@ AxisTicks VoltTicks(double low, double high, int most)
             step = power * factor;
             break;
         }
-    ticks.decimals = std::max(0, -int(std::floor(std::log10(step) + 1e-9)));
     // Counted in steps, so that no rounding error adds up along the axis.
-    for (double n = std::ceil(low / step - 1e-9); n * step <= high + step * 1e-9; ++n)
+    // Far from zero a step can be finer than a double tells apart: then
+    // there are more steps than fit, and no ticks.
+    const double first = std::ceil(low / step - 1e-9), last = std::floor(high / step + 1e-9);
+    if (!(last - first <= 2.0 * most))
+        return ticks;
+    ticks.decimals = std::clamp(-int(std::floor(std::log10(step) + 1e-9)), 0, 9);
+    for (int k = 0; k <= int(last - first); ++k) {
+        const double n = first + k;
         ticks.values.push_back(n == 0 ? 0 : n * step);
+    }
     return ticks;
 }
 
@@ -234,9 +243,12 @@ void DrawTrend(QPainter &painter, const QRect &area, const TrendHistory &trend, 
             low = std::min({low, double(column.low), double(column.meanLow)});
             high = std::max({high, double(column.high), double(column.meanHigh)});
         }
-    if (low > high)
+    if (!(low <= high) || !std::isfinite(low) || !std::isfinite(high))
         low = high = 0;
-    const double margin = std::max((high - low) * 0.05, (NarrowestVolts - (high - low)) / 2);
+    // At least NarrowestVolts, and wide enough to tell its top from its
+    // bottom however far from zero it is.
+    const double narrowest = std::max(NarrowestVolts, std::max(std::fabs(low), std::fabs(high)) * 1e-6);
+    const double margin = std::max((high - low) * 0.05, (narrowest - (high - low)) / 2);
     low -= std::max(margin, 0.0);
     high += std::max(margin, 0.0);
     auto yOf = [&](double volts) {

@@ -1,10 +1,13 @@
 #pragma once
 
 // A recording read on a thread of its own and followed as it grows, as
-// `tail -f` follows a file: the trend window's source. Runs go out in parts,
-// so that the picture fills in as the file is read; a file cut short or
-// replaced by another is read again from its start. The file is only read,
-// never written.
+// `tail -F` follows a file: the trend window's source. Runs go out in parts,
+// so that the picture fills in as the file is read. A file cut short or
+// replaced by another is read from its start: when its runs begin after
+// those sent (a rotated log, a log cut and begun again) they follow on;
+// otherwise (a file rewritten with other runs) the runs so far are dropped.
+// A file gone, or that cannot be read for a moment, is said and looked for
+// again. The file is only read, never written.
 
 #include "drawing/trend.h"
 #include "records/recordingreader.h"
@@ -30,6 +33,7 @@ struct RecordingNotes
     QStringList problems; // the first few skipped lines, "line 12: why"
     qint64 backwards = 0;
     qint64 firstBackwardsLine = 0;
+    RecordingKind kind = RecordingKind::Unknown;
 };
 
 class RecordingFollower : public QObject
@@ -66,16 +70,27 @@ signals:
     void Loaded();
     // What has been found (bad lines, a clock set back), when it changes.
     void Noted(const RecordingNotes &notes);
-    // The file was cut short or replaced; its runs so far are gone, and it
-    // is read again from the start, for the reason given.
+    // The file was cut short or replaced, and holds other runs: the runs so
+    // far are gone, and it is read again from its start, for the reason given.
     void Restarted(const QString &why);
+    // The file was cut short or replaced by one whose runs follow on from
+    // those sent (a rotated log): they are sent after them.
+    void Continued(const QString &why);
+    // The file is gone or cannot be read for now, for the reason given, and
+    // is looked for at each poll; an empty reason: it can be read again.
+    void Absent(const QString &why);
     // The file cannot be read, or is none that can be read back; nothing
     // more is read.
     void Failed(const QString &why);
 
 private:
-    bool ReadOn(qint64 size);
+    // Stops for good once cancelled: true then.
+    bool Stopping();
     void Fail(const QString &why);
+    // Says the file cannot be read for now: a failure before it was ever
+    // read whole.
+    void Lost(const QString &why);
+    void Send(QList<TrendPoint> &runs);
 
     const QString Path;
     const int PollMilliseconds;
@@ -87,7 +102,13 @@ private:
     QByteArray Head;     // the file's first bytes, to know it again
     bool WholeOnce = false;
     bool Stopped = false;
+    bool AbsentSaid = false;
+    // The file changed under the follower: whether its runs follow on is
+    // known at its first run.
+    std::optional<QString> Changed;
+    std::optional<qint64> LastSent; // the wall clock of the last run sent
     qint64 NotedSkipped = 0, NotedBackwards = 0;
+    RecordingKind NotedKind = RecordingKind::Unknown;
 };
 
 Q_DECLARE_METATYPE(RecordingNotes)

@@ -1,6 +1,7 @@
 #include "records/recordingreader.h"
 
 #include "link/system.h"
+#include "measure/volts.h"
 #include "messages/messages.h"
 #include "records/records.h"
 
@@ -99,11 +100,23 @@ bool IsoTime(Text text, qint64 &ms)
     return true;
 }
 
+// Volts the device can have read, as the records round them to thousandths.
+bool Reading(float volts)
+{
+    return volts >= -0.0005f && volts <= float(FullScaleVolts) + 0.0005f; // false for NaN
+}
+
 bool Spread(Text mean, Text min, Text max, Text sd, TrendPoint &run, QString &reason)
 {
     if (!Float(mean, run.mean) || !Float(min, run.min) || !Float(max, run.max)
         || !Float(sd, run.sd)) {
         reason = QStringLiteral("its mean, min, max or sd is not a number");
+        return false;
+    }
+    if (!Reading(run.mean) || !Reading(run.min) || !Reading(run.max) || !Reading(run.sd)) {
+        reason = QStringLiteral("its mean, min, max or sd is not a reading of the device "
+                                "(0 to %1 V)")
+                     .arg(FullScaleVolts);
         return false;
     }
     return true;
@@ -132,6 +145,32 @@ std::optional<TrendPoint> CsvRecord(Text line, QString &reason)
     if (!Spread(line.substr(cut[3] + 1, cut[2] - cut[3] - 1),
                 line.substr(cut[2] + 1, cut[1] - cut[2] - 1),
                 line.substr(cut[1] + 1, cut[0] - cut[1] - 1), line.substr(cut[0] + 1), run, reason))
+        return std::nullopt;
+    run.at = run.wall;
+    return run;
+}
+
+std::optional<TrendPoint> SummaryRecord(Text line, QString &reason)
+{
+    // time,mean,min,max,sd, as a trend window saves the runs in view.
+    std::size_t cut[4];
+    std::size_t from = 0;
+    for (std::size_t &at : cut) {
+        at = line.find(',', from);
+        if (at == Text::npos) {
+            reason = QStringLiteral("it has fewer than 5 fields");
+            return std::nullopt;
+        }
+        from = at + 1;
+    }
+    TrendPoint run;
+    if (!IsoTime(line.substr(0, cut[0]), run.wall)) {
+        reason = QStringLiteral("its time is not an ISO 8601 time");
+        return std::nullopt;
+    }
+    if (!Spread(line.substr(cut[0] + 1, cut[1] - cut[0] - 1),
+                line.substr(cut[1] + 1, cut[2] - cut[1] - 1),
+                line.substr(cut[2] + 1, cut[3] - cut[2] - 1), line.substr(cut[3] + 1), run, reason))
         return std::nullopt;
     run.at = run.wall;
     return run;
@@ -285,9 +324,12 @@ RecordingKind KindOfRecording(const QByteArray &line, QString &reason)
         return RecordingKind::Unknown;
     }
     static const QByteArray header = RecordHeader(RecordFormat::Csv).trimmed().toUtf8();
+    static const QByteArray summary = SummaryHeader().trimmed().toUtf8();
     static const QByteArray measurement(InfluxMeasurement);
     if (line == header)
         return RecordingKind::Csv;
+    if (line == summary)
+        return RecordingKind::Summary;
     if (line.startsWith('{'))
         return RecordingKind::Json;
     if (line.startsWith(measurement + ',') || line.startsWith(measurement + ' '))
@@ -295,6 +337,8 @@ RecordingKind KindOfRecording(const QByteArray &line, QString &reason)
     QString ignored;
     if (CsvRecord(Text(line.constData(), std::size_t(line.size())), ignored))
         return RecordingKind::Csv; // records appended to a file without the header
+    if (SummaryRecord(Text(line.constData(), std::size_t(line.size())), ignored))
+        return RecordingKind::Summary;
     if (line.contains("  COM4  ") || line.contains("  COM3  "))
         reason = QStringLiteral("it is in the text format, a table for people");
     else
@@ -311,16 +355,83 @@ std::optional<TrendPoint> ReadRecord(RecordingKind kind, const char *line, qsize
         case RecordingKind::Csv: return CsvRecord(text, reason);
         case RecordingKind::Json: return JsonRecord(text, reason);
         case RecordingKind::Influx: return InfluxRecord(text, reason);
+        case RecordingKind::Summary: return SummaryRecord(text, reason);
         case RecordingKind::Unknown: break;
     }
     reason = QStringLiteral("the recording's format is not known");
     return std::nullopt;
 }
 
-void RecordingReader::Skip(const QString &why)
+QByteArray HeaderOf(RecordingKind kind)
+{
+    switch (kind) {
+        case RecordingKind::Csv: return RecordHeader(RecordFormat::Csv).toUtf8();
+        case RecordingKind::Summary: return SummaryHeader().toUtf8();
+        case RecordingKind::Json:
+        case RecordingKind::Influx:
+        case RecordingKind::Unknown: break;
+    }
+    return {};
+}
+
+void RecordingReader::Name(qint64 line, const QString &why)
 {
     if (SkippedLines++ < NamedProblems)
-        Named << QStringLiteral("line %1: %2").arg(LineNumber).arg(why);
+        Named << QStringLiteral("line %1: %2").arg(line).arg(why);
+}
+
+RecordingReader::Opening RecordingReader::Identify(const char *line, qsizetype size)
+{
+    QString reason;
+    Found = KindOfRecording(QByteArray(line, size), reason);
+    if (Found != RecordingKind::Unknown)
+        // A header is skipped: a record starts with a digit.
+        return (Found == RecordingKind::Csv || Found == RecordingKind::Summary) && size > 5
+                       && std::memcmp(line, "time,", 5) == 0
+                   ? Opening::Skipped
+                   : Opening::Record;
+    // A comment before the header, as people add to a file, is skipped; so
+    // is one line of something else (a title), but a second says the file
+    // is another program's.
+    const QByteArrayView bytes(line, size);
+    if (!bytes.isValidUtf8()
+        || std::any_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0 && c < ' ' && c != '\t'; })) {
+        Refused = QStringLiteral("it holds binary data, not text");
+        return Opening::Refused;
+    }
+    if (line[0] == '#') {
+        Name(LineNumber, QStringLiteral("it is a comment, before the first record"));
+        return Opening::Skipped;
+    }
+    if (FirstForeign.isEmpty())
+        FirstForeign = reason;
+    if (reason.contains(QLatin1String("text format")) || ++ForeignLines > 1) {
+        Refused = FirstForeign;
+        return Opening::Refused;
+    }
+    Name(LineNumber, QStringLiteral("it is not a line of a recording, before the first record"));
+    return Opening::Skipped;
+}
+
+bool RecordingReader::Damaged()
+{
+    if (Found == RecordingKind::Unknown) {
+        Refused = QStringLiteral("it holds binary data, not text");
+        return false;
+    }
+    if (!LineNamed)
+        Name(LineNumber + 1, QStringLiteral("it holds binary data (NUL bytes), as a file's end "
+                                            "can after a power cut"));
+    LineNamed = true;
+    Partial.clear();
+    Discarding = false;
+    return true;
+}
+
+QString RecordingReader::OddTime(qint64 wall) const
+{
+    return QStringLiteral("its time, %1, lies far from the runs before and after it")
+        .arg(QDateTime::fromMSecsSinceEpoch(wall).toString(Qt::ISODate));
 }
 
 bool OpenRecording(const QString &path, QFile &file, QString &failure)
@@ -371,9 +482,14 @@ bool ReadRecordingFile(const QString &path, RecordingReader &reader,
             return false;
         }
     }
+    const bool onlyPending = reader.Kind() == RecordingKind::Unknown && reader.Pending() > 0;
+    if (!reader.Finish(run)) {
+        failure = reader.Refusal();
+        return false;
+    }
     if (reader.Kind() == RecordingKind::Unknown) {
-        failure = reader.Pending() > 0 ? QStringLiteral("its one line has no end yet")
-                                       : QStringLiteral("it is empty");
+        failure = onlyPending ? QStringLiteral("its one line has no end yet")
+                              : QStringLiteral("it is empty");
         return false;
     }
     return true;
@@ -393,27 +509,31 @@ QString CopyRecords(const QString &source, std::uint64_t first, std::uint64_t en
     std::uint64_t number = 0;
     qint64 done = 0;
     bool written = true;
+    auto copy = [&](const TrendPoint &) {
+        if (number == 0) {
+            const QByteArray header = HeaderOf(reader.Kind());
+            written = written && out.write(header) == header.size();
+        }
+        if (number >= first && number < end) {
+            const QByteArrayView line = reader.LineOfRun();
+            written = written && out.write(line.data(), line.size()) == line.size()
+                      && out.write("\n", 1) == 1;
+        }
+        ++number;
+    };
     while (number < end && written && !cancelled.load()) {
         const qint64 got = file.read(buffer.data(), Part);
         if (got < 0)
             return file.errorString();
         if (got == 0)
             break;
-        const bool read = reader.Feed(buffer.constData(), got, [&](const TrendPoint &) {
-            if (number == 0 && reader.Kind() == RecordingKind::Csv)
-                written = written && out.write(RecordHeader(RecordFormat::Csv).toUtf8()) >= 0;
-            if (number >= first && number < end) {
-                const QByteArrayView line = reader.LineOfRun();
-                written = written && out.write(line.data(), line.size()) == line.size()
-                          && out.write("\n", 1) == 1;
-            }
-            ++number;
-        });
-        if (!read)
+        if (!reader.Feed(buffer.constData(), got, copy))
             return reader.Refusal();
         done += got;
         progress(int(std::min<qint64>(done * 1000 / size, 1000)));
     }
+    if (number < end && written && !cancelled.load())
+        reader.Finish(copy); // a last run held back for the run after it
     if (!written)
         return out.errorString();
     return {};

@@ -18,11 +18,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
 
-enum class RecordingKind { Unknown, Csv, Json, Influx };
+// The kinds of recording read back: the records the program writes, and
+// the summaries a trend window saves of the runs in view (time, mean, min,
+// max, sd).
+enum class RecordingKind { Unknown, Csv, Json, Influx, Summary };
 
 // The kind of recording whose first line is `line` (without its line end):
 // Unknown with the reason when it is none that can be read back, such as the
@@ -30,23 +34,47 @@ enum class RecordingKind { Unknown, Csv, Json, Influx };
 RecordingKind KindOfRecording(const QByteArray &line, QString &reason);
 
 // One record of `kind`, or nothing with the reason when `line` is not one.
+// A record's values are volts that the device can have read (0 to its full
+// scale); anything else, infinities and NaN among them, is not a record.
 std::optional<TrendPoint> ReadRecord(RecordingKind kind, const char *line, qsizetype size,
                                       QString &reason);
+
+// What goes before the first record of a recording of `kind`: csv's header
+// line (with its end), else nothing.
+QByteArray HeaderOf(RecordingKind kind);
 
 class RecordingReader
 {
 public:
     // At most this many problems are named; the rest are counted.
     static constexpr int NamedProblems = 5;
+    // The longest line read. A record is a few hundred bytes (a device's
+    // name, however long, stays under a kilobyte): a longer line is skipped
+    // and named as soon as it is known to be too long, never held whole, so
+    // that what reading holds never depends on the file's longest line.
+    static constexpr qsizetype LongestLine = 8192;
+    // A run whose time lies further than this from the run before it waits
+    // for the run after it: when that one comes back near the run before,
+    // the clock was wrong for one run (a year off, say), and the run is
+    // skipped and named; when it follows on, the clock or the recording
+    // moved on (a gap, a clock set), and both are read.
+    static constexpr qint64 OddTimeMilliseconds = 3'600'000;
 
     // Reads the next `size` bytes of the recording, handing each run read to
     // `run` in the file's order. False once the recording has shown itself to
     // be none that can be read (Refusal says why); nothing more is read then.
     template <typename RunTaker> bool Feed(const char *bytes, qsizetype size, RunTaker &&run);
+    // The file has been read to its end: a last line without its end is
+    // named as torn, a run waiting for the one after it is handed out, and a
+    // file of no recording's lines is refused. False when refused.
+    template <typename RunTaker> bool Finish(RunTaker &&run);
 
     // What the recording is, once its first line has come.
     RecordingKind Kind() const { return Found; }
     QString Refusal() const { return Refused; }
+    // While the kind is not known: why the lines so far are no recording's,
+    // or empty when none has come.
+    QString FirstLineProblem() const { return FirstForeign; }
     qint64 Lines() const { return LineNumber; }
     qint64 Runs() const { return RunCount; }
     // Lines that were not records, and the first NamedProblems of them, as
@@ -66,11 +94,26 @@ public:
 private:
     // One whole line, without its end; false once refused.
     template <typename RunTaker> bool Line(const char *line, qsizetype size, RunTaker &run);
-    void Skip(const QString &why);
+    template <typename RunTaker> void Take(const TrendPoint &point, QByteArrayView text, RunTaker &run);
+    template <typename RunTaker>
+    void Hand(const TrendPoint &point, QByteArrayView text, qint64 line, RunTaker &run);
+    // A line before the kind is known: false once refused, else whether it
+    // is a record to read (not a header, a comment or a title).
+    enum class Opening { Refused, Skipped, Record };
+    Opening Identify(const char *line, qsizetype size);
+    // The line being gathered holds a NUL: false when that refuses the file.
+    bool Damaged();
+    // Counts line `line` as skipped, and names it while few are.
+    void Name(qint64 line, const QString &why);
+    QString OddTime(qint64 wall) const;
 
     RecordingKind Found = RecordingKind::Unknown;
     QString Refused;
+    QString FirstForeign;
+    int ForeignLines = 0;
     QByteArray Partial;
+    bool Discarding = false; // the rest of a line too long to keep
+    bool LineNamed = false;  // the line being read was named already
     QByteArrayView Current;
     qint64 LineNumber = 0;
     qint64 RunCount = 0;
@@ -79,6 +122,14 @@ private:
     qint64 BackwardsRuns = 0;
     qint64 FirstBackwards = 0;
     qint64 LatestEnd = 0;
+    // A run far in time from the one before, waiting for the next.
+    struct HeldRun
+    {
+        TrendPoint point;
+        QByteArray text;
+        qint64 line;
+    };
+    std::optional<HeldRun> Held;
 };
 
 template <typename RunTaker>
@@ -86,32 +137,74 @@ bool RecordingReader::Feed(const char *bytes, qsizetype size, RunTaker &&run)
 {
     if (!Refused.isEmpty())
         return false;
-    // Text holds no NUL: a file that starts with one is binary, whatever its
-    // first line looks like.
-    if (Found == RecordingKind::Unknown
-        && std::memchr(bytes, '\0', size_t(std::min<qsizetype>(size, 4096)))) {
-        Refused = QStringLiteral("it holds binary data, not text");
-        return false;
-    }
+    // Text holds no NUL; a file system can leave them where a power cut
+    // tore the file's end. Nearly every part holds none, and is not searched
+    // for them line by line.
+    const bool nuls = std::memchr(bytes, '\0', size_t(size)) != nullptr;
     const char *at = bytes;
-    const char *end = bytes + size;
+    const char *const end = bytes + size;
     while (at < end) {
         const char *lineEnd = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+        const char *const stop = lineEnd ? lineEnd : end;
+        if (nuls) {
+            // What a NUL cuts is lost; what follows the last one may be a
+            // record written after the damage.
+            while (const void *nul = std::memchr(at, '\0', size_t(stop - at))) {
+                if (!Damaged())
+                    return false;
+                at = static_cast<const char *>(nul) + 1;
+            }
+        }
+        const qsizetype length = Partial.size() + (stop - at);
+        if (!Discarding && length > LongestLine) {
+            if (!LineNamed)
+                Name(LineNumber + 1,
+                     QStringLiteral("it is longer than %1 bytes, longer than any record")
+                         .arg(LongestLine));
+            LineNamed = Discarding = true;
+            Partial.clear();
+        }
         if (!lineEnd) {
-            Partial.append(at, end - at);
+            if (!Discarding)
+                Partial.append(at, end - at);
             break;
         }
-        bool going;
-        if (Partial.isEmpty()) {
+        bool going = true;
+        if (Discarding)
+            ++LineNumber;
+        else if (Partial.isEmpty())
             going = Line(at, lineEnd - at, run);
-        } else {
+        else {
             Partial.append(at, lineEnd - at);
             going = Line(Partial.constData(), Partial.size(), run);
             Partial.clear();
         }
+        Discarding = LineNamed = false;
         if (!going)
             return false;
         at = lineEnd + 1;
+    }
+    return true;
+}
+
+template <typename RunTaker>
+bool RecordingReader::Finish(RunTaker &&run)
+{
+    if (!Refused.isEmpty())
+        return false;
+    if (!Partial.isEmpty() && !LineNamed)
+        Name(LineNumber + 1, QStringLiteral("it has no end: the file ends inside it"));
+    if (!Partial.isEmpty() || Discarding)
+        ++LineNumber;
+    Partial.clear();
+    Discarding = LineNamed = false;
+    if (Held) {
+        Hand(Held->point, Held->text, Held->line, run);
+        Held.reset();
+    }
+    if (Found == RecordingKind::Unknown && !FirstForeign.isEmpty()) {
+        Refused = FirstForeign;
+        return false;
     }
     return true;
 }
@@ -122,28 +215,56 @@ bool RecordingReader::Line(const char *line, qsizetype size, RunTaker &run)
     ++LineNumber;
     if (size > 0 && line[size - 1] == '\r')
         --size;
+    if (LineNumber == 1 && size >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0) {
+        line += 3; // a byte-order mark, as some editors write
+        size -= 3;
+    }
     if (size == 0)
         return true;
     if (Found == RecordingKind::Unknown) {
-        Found = KindOfRecording(QByteArray(line, size), Refused);
-        if (Found == RecordingKind::Unknown)
-            return false;
-        if (Found == RecordingKind::Csv && size > 5 && std::memcmp(line, "time,", 5) == 0)
-            return true; // the header (a record starts with a digit)
+        switch (Identify(line, size)) {
+            case Opening::Refused: return false;
+            case Opening::Skipped: return true;
+            case Opening::Record: break;
+        }
     }
     QString why;
     const std::optional<TrendPoint> read = ReadRecord(Found, line, size, why);
     if (!read) {
-        Skip(why);
-        return true;
+        if (!LineNamed)
+            Name(LineNumber, why);
     }
-    if (RunCount > 0 && read->wall < LatestEnd && BackwardsRuns++ == 0)
-        FirstBackwards = LineNumber;
-    LatestEnd = read->wall;
-    ++RunCount;
-    Current = QByteArrayView(line, size);
-    run(*read);
+    else
+        Take(*read, QByteArrayView(line, size), run);
     return true;
+}
+
+template <typename RunTaker>
+void RecordingReader::Take(const TrendPoint &point, QByteArrayView text, RunTaker &run)
+{
+    if (Held) {
+        if (std::abs(point.wall - LatestEnd) < std::abs(point.wall - Held->point.wall))
+            Name(Held->line, OddTime(Held->point.wall));
+        else
+            Hand(Held->point, Held->text, Held->line, run);
+        Held.reset();
+    }
+    if (RunCount > 0 && std::abs(point.wall - LatestEnd) > OddTimeMilliseconds) {
+        Held = HeldRun{point, text.toByteArray(), LineNumber};
+        return;
+    }
+    Hand(point, text, LineNumber, run);
+}
+
+template <typename RunTaker>
+void RecordingReader::Hand(const TrendPoint &point, QByteArrayView text, qint64 line, RunTaker &run)
+{
+    if (RunCount > 0 && point.wall < LatestEnd && BackwardsRuns++ == 0)
+        FirstBackwards = line;
+    LatestEnd = point.wall;
+    ++RunCount;
+    Current = text;
+    run(point);
 }
 
 class QFile;

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -41,6 +42,8 @@ struct SpanChoice
     const char *name;
     qint64 milliseconds; // 0: everything
 };
+// The span box's entry while the view is zoomed or panned.
+constexpr qint64 ZoomedData = -1;
 constexpr SpanChoice Spans[] = {{QT_TRANSLATE_NOOP("TrendWindow", "Everything"), 0},
                                 {QT_TRANSLATE_NOOP("TrendWindow", "Last hour"), 3'600'000},
                                 {QT_TRANSLATE_NOOP("TrendWindow", "Last 10 minutes"), 600'000},
@@ -146,11 +149,21 @@ void TrendPlot::paintEvent(QPaintEvent *)
     painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
 }
 
+void TrendPlot::Reset()
+{
+    Reading.reset();
+    DragFrom.reset();
+    Navigation = TrendNavigation();
+    Changed();
+}
+
 void TrendPlot::wheelEvent(QWheelEvent *event)
 {
     const double notches = event->angleDelta().y() / 120.0;
     if (notches == 0)
         return;
+    // The keys go on from where the wheel left the view, as after a click.
+    setFocus(Qt::MouseFocusReason);
     Navigation.Zoom(ShownRange(), Across(event->position().x()), std::pow(NotchZoom, notches));
     Changed();
     event->accept();
@@ -250,9 +263,12 @@ void TrendPlot::MoveCursor(int runs)
         return;
     const std::uint64_t first = Trend.Dropped(), last = first + count - 1;
     if (!Reading || *Reading < first || *Reading > last) {
+        // A run no longer kept (let go at the front, a file read again)
+        // is forgotten: the cursor starts again in the middle of the view.
+        Reading.reset();
         const QRect plot = TrendPlotArea(rect(), fontMetrics());
         ReadAt(plot.center().x());
-        if (!Reading)
+        if (!Reading || *Reading < first || *Reading > last)
             Reading = last;
     } else {
         Reading = runs < 0 ? (*Reading > first ? *Reading - 1 : first)
@@ -290,6 +306,8 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     , Notes(new QLabel(this))
     , Loading(new QProgressBar(this))
     , Cancel(new QPushButton(tr("Cancel"), this))
+    , SaveProgress(new QProgressBar(this))
+    , CancelSave(new QPushButton(tr("Cancel"), this))
     , Plot(new TrendPlot(live ? *live : *own, this))
     , OpenRecording(new QAction(tr("Open recording..."), this))
     , SavePicture(new QAction(tr("Save picture..."), this))
@@ -329,6 +347,11 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     Loading->setAccessibleName(tr("Reading the recording"));
     Cancel->setVisible(false);
     Cancel->setAccessibleDescription(tr("Stops reading the recording"));
+    SaveProgress->setRange(0, 1000);
+    SaveProgress->setVisible(false);
+    SaveProgress->setAccessibleName(tr("Saving the runs in view"));
+    CancelSave->setVisible(false);
+    CancelSave->setAccessibleDescription(tr("Stops saving the runs in view"));
 
     OpenRecording->setShortcut(QKeySequence::Open);
     SavePicture->setShortcut(QKeySequence::Save);
@@ -349,6 +372,8 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     auto *loading = new QHBoxLayout;
     loading->addWidget(Loading, 1);
     loading->addWidget(Cancel);
+    loading->addWidget(SaveProgress, 1);
+    loading->addWidget(CancelSave);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(controls);
     layout->addLayout(loading);
@@ -356,12 +381,16 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     layout->addWidget(Plot, 1);
     layout->addWidget(Readout);
 
-    connect(Span, &QComboBox::currentIndexChanged, this, [this] {
+    connect(Span, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (Span->itemData(index).toLongLong() < 0)
+            return; // "Zoomed", which the view chose
+        Chosen = index;
         Plot->Navigation.Home();
         UpdateView();
     });
     connect(Pause, &QPushButton::toggled, this, &TrendWindow::SetPaused);
     connect(Plot, &TrendPlot::ViewChanged, this, &TrendWindow::ShowLatest);
+    connect(Plot, &TrendPlot::ViewChanged, this, &TrendWindow::ShowSpan);
     connect(Plot, &TrendPlot::CursorMoved, this, &TrendWindow::ShowReadout);
     connect(OpenRecording, &QAction::triggered, this, &TrendWindow::ChooseRecording);
     connect(SavePicture, &QAction::triggered, this, &TrendWindow::SavePictureAs);
@@ -370,7 +399,8 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
             TrendImage(Trend, Plot->Shown(), Caption(), Plot->size()));
     });
     connect(SaveRuns, &QAction::triggered, this, &TrendWindow::SaveRunsAs);
-    connect(Cancel, &QPushButton::clicked, this, &TrendWindow::CancelWork);
+    connect(Cancel, &QPushButton::clicked, this, &TrendWindow::CancelReading);
+    connect(CancelSave, &QPushButton::clicked, this, &TrendWindow::CancelSaving);
     SavingWatch->setInterval(100);
     connect(SavingWatch, &QTimer::timeout, this, &TrendWindow::WatchSaving);
     connect(this, &TrendWindow::OpenRequested, this,
@@ -437,16 +467,20 @@ void TrendWindow::StartReading()
     });
     connect(Reader, &RecordingFollower::Noted, this, &TrendWindow::Noted);
     connect(Reader, &RecordingFollower::Restarted, this, &TrendWindow::Restarted);
+    connect(Reader, &RecordingFollower::Continued, this, &TrendWindow::Continued);
+    connect(Reader, &RecordingFollower::Absent, this, &TrendWindow::Absent);
     connect(Reader, &RecordingFollower::Failed, this, &TrendWindow::ReadFailed);
     ReaderThread->start();
 }
 
-void TrendWindow::CancelWork()
+void TrendWindow::CancelSaving()
 {
-    if (Saving) {
+    if (Saving)
         Saving->cancelled.store(true);
-        return;
-    }
+}
+
+void TrendWindow::CancelReading()
+{
     if (!Reader || !Loading->isVisible())
         return;
     Reader->Cancel();
@@ -460,12 +494,34 @@ void TrendWindow::CancelWork()
 void TrendWindow::Restarted(const QString &why)
 {
     *Own = TrendHistory(TrendHistory::RecordingCapacity);
+    // The runs read out and the views remembered were of the runs let go.
+    Plot->Reset();
     // The time of day, for the person reading the note.
     Event = tr("At %1 %2, and it was read again from its start.")
                 .arg(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat), why);
     Found = {};
+    FromOneFile = true;
     ShowNotes();
     UpdateView();
+}
+
+void TrendWindow::Continued(const QString &why)
+{
+    Event = tr("At %1 %2 (a rotated log); its runs follow those read before.")
+                .arg(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat), why);
+    Found = {};
+    // The runs shown are no longer all lines of the file now there.
+    FromOneFile = false;
+    ShowNotes();
+}
+
+void TrendWindow::Absent(const QString &why)
+{
+    Gone = why.isEmpty() ? QString()
+                         : tr("At %1 the file could not be read (%2); waiting for it to come back.")
+                               .arg(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat),
+                                    why);
+    ShowNotes();
 }
 
 void TrendWindow::Noted(const RecordingNotes &notes)
@@ -480,6 +536,8 @@ void TrendWindow::ShowNotes()
     QStringList said;
     if (!Event.isEmpty())
         said << Event;
+    if (!Gone.isEmpty())
+        said << Gone;
     if (notes.skipped > 0)
         said << tr("%1 lines are not records and were skipped: %2")
                     .arg(notes.skipped)
@@ -526,7 +584,7 @@ void TrendWindow::SetPaused(bool paused)
 
 void TrendWindow::CatchUp()
 {
-    if (!Pause->isChecked() && Span->currentData().toLongLong() > 0)
+    if (!Pause->isChecked() && SpanMilliseconds() > 0)
         UpdateView();
 }
 
@@ -537,8 +595,29 @@ void TrendWindow::UpdateView(bool frozen)
     std::optional<qint64> present;
     if (Now)
         present = frozen ? shown.to : Now() + 1;
-    Plot->SetFollowed(TrendSpanOf(Trend, upTo, Span->currentData().toLongLong(), present));
+    Plot->SetFollowed(TrendSpanOf(Trend, upTo, SpanMilliseconds(), present));
     ShowLatest();
+}
+
+qint64 TrendWindow::SpanMilliseconds() const
+{
+    return Span->itemData(Chosen).toLongLong();
+}
+
+void TrendWindow::ShowSpan()
+{
+    // While the view is the user's own, the box says so rather than a span
+    // it no longer shows; Home, or a span chosen, follows again.
+    const int zoomed = Span->findData(ZoomedData);
+    const QSignalBlocker quiet(Span);
+    if (!Plot->Navigation.Following()) {
+        if (zoomed < 0)
+            Span->addItem(tr("Zoomed"), ZoomedData);
+        Span->setCurrentIndex(Span->findData(ZoomedData));
+    } else if (zoomed >= 0) {
+        Span->removeItem(zoomed);
+        Span->setCurrentIndex(Chosen);
+    }
 }
 
 void TrendWindow::ShowLatest()
@@ -612,6 +691,14 @@ bool TrendWindow::SavePictureTo(const QString &path, QString &failure)
 {
     const QByteArray bytes
         = TrendPicture(Trend, Plot->Shown(), Caption(), Plot->size(), PictureFormatOf(path));
+    if (bytes.isEmpty()) {
+        failure = tr("The picture could not be made, so %1 was not written: its %2 x %3 "
+                     "pixels need more memory than there is.")
+                      .arg(Quoted(path))
+                      .arg(Plot->width())
+                      .arg(Plot->height());
+        return false;
+    }
     QSaveFile out(path);
     if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
         return true;
@@ -624,8 +711,14 @@ void TrendWindow::SaveRunsAs()
 {
     if (Saving)
         return;
+    // A recording's own records keep its kind, and its kind of name.
+    QString name = QStringLiteral("runs.csv");
+    if (FromOneFile && Found.kind == RecordingKind::Json)
+        name = QStringLiteral("runs.jsonl");
+    else if (FromOneFile && Found.kind == RecordingKind::Influx)
+        name = QStringLiteral("runs.influx");
     const QString path = QFileDialog::getSaveFileName(
-        this, tr("Save runs in view"), Path.isEmpty() ? QStringLiteral("runs.csv") : QString(),
+        this, tr("Save runs in view"), name,
         tr("Runs (*.csv *.json *.jsonl *.influx);;All files (*)"));
     if (path.isEmpty())
         return;
@@ -656,8 +749,9 @@ void TrendWindow::SaveRunsTo(const QString &path)
     // run n: its own lines are written, as it holds them. The live trend
     // keeps a run's summary, and that is written.
     const std::uint64_t firstNumber = Trend.Dropped() + first, endNumber = Trend.Dropped() + end;
+    const QString source = FromOneFile ? Path : QString();
     std::vector<TrendPoint> summaries;
-    if (Path.isEmpty()) {
+    if (source.isEmpty()) {
         summaries.reserve(end - first);
         for (std::size_t i = first; i < end; ++i)
             summaries.push_back(Trend.At(i));
@@ -667,7 +761,7 @@ void TrendWindow::SaveRunsTo(const QString &path)
     // a stalled disk holds the thread need not wait for it.
     auto job = std::make_shared<SavingJob>();
     Saving = job;
-    SavingThread = QThread::create([job, path, source = Path, firstNumber, endNumber,
+    SavingThread = QThread::create([job, path, source, firstNumber, endNumber,
                                     summaries = std::move(summaries)] {
         QString failure;
         QSaveFile out(path);
@@ -694,9 +788,9 @@ void TrendWindow::SaveRunsTo(const QString &path)
         job->done.store(true);
     });
     connect(SavingThread, &QThread::finished, SavingThread, &QObject::deleteLater);
-    Loading->setValue(0);
-    Loading->setVisible(true);
-    Cancel->setVisible(true);
+    SaveProgress->setValue(0);
+    SaveProgress->setVisible(true);
+    CancelSave->setVisible(true);
     SavingWatch->start();
     SavingThread->start();
 }
@@ -705,14 +799,14 @@ void TrendWindow::WatchSaving()
 {
     if (!Saving)
         return;
-    Loading->setValue(Saving->permille.load());
+    SaveProgress->setValue(Saving->permille.load());
     if (!Saving->done.load())
         return;
     SavingWatch->stop();
     const QString failure = Saving->failure;
     Saving.reset();
-    Loading->setVisible(false);
-    Cancel->setVisible(false);
+    SaveProgress->setVisible(false);
+    CancelSave->setVisible(false);
     emit RunsSaved(failure);
 }
 

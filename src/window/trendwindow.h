@@ -45,6 +45,9 @@ public:
     TrendSpan Shown() const;
     // The run read out, by number (see TrendHistory::Added), while there is one.
     std::optional<std::uint64_t> Cursor() const { return Reading; }
+    // The runs were replaced (a file read again): no run read out, no view
+    // held or remembered.
+    void Reset();
 
     TrendNavigation Navigation;
 
@@ -113,6 +116,8 @@ public:
     QLabel *const Notes;       // what reading a recording found
     QProgressBar *const Loading;
     QPushButton *const Cancel; // stops loading
+    QProgressBar *const SaveProgress;
+    QPushButton *const CancelSave; // stops saving the runs in view
     TrendPlot *const Plot;
     QAction *const OpenRecording;
     QAction *const SavePicture;
@@ -147,10 +152,16 @@ private:
     void ShowLatest();
     void ShowReadout();
     void StartReading();
-    // Cancel: stops saving runs, else reading the recording.
-    void CancelWork();
+    void CancelReading();
+    void CancelSaving();
     void WatchSaving();
     void Restarted(const QString &why);
+    void Continued(const QString &why);
+    void Absent(const QString &why);
+    // The span chosen, in milliseconds (0: everything), and the box's
+    // "Zoomed" while the view is the user's own.
+    qint64 SpanMilliseconds() const;
+    void ShowSpan();
     void Noted(const RecordingNotes &notes);
     // Says what reading the recording found and what happened to it.
     void ShowNotes();
@@ -169,6 +180,11 @@ private:
     bool Failed = false;
     RecordingNotes Found; // what reading the recording found so far
     QString Event;        // the file cut short or replaced, or reading cancelled
+    QString Gone;         // the file cannot be read for now
+    // Whether the runs shown are all of the file's lines, in order, so that
+    // saving them copies its records; after a rotation they are not.
+    bool FromOneFile = true;
+    int Chosen = 0;       // the span box's entry chosen
     // Runs being saved: what the saving thread has done, and the thread.
     struct SavingJob
     {
