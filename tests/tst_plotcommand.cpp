@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -95,6 +97,9 @@ private slots:
     void svgIsWellFormed();
     void badInputIsTold_data();
     void badInputIsTold();
+    void oddLinesNeverSpoilThePicture_data();
+    void oddLinesNeverSpoilThePicture();
+    void aSingleRunHasATimeAxis();
 };
 
 void PlotCommandTest::drawsTheMeanOverTime_data()
@@ -173,6 +178,17 @@ void PlotCommandTest::badInputIsTold_data()
         << "file" << good + "not a record\n" + good.mid(good.indexOf('\n') + 1) << 0
         << "1 of its 22 lines are not records and were skipped:\n  line 12: ";
     QTest::newRow("nothing in the times asked") << "file" << good << 8 << "holds no runs from";
+    // Volts no device reads, where a float would still hold them.
+    for (const char *volts : {"100000000000000.000", "1000000000000000.000"}) {
+        QList<QByteArray> lines = good.trimmed().split('\n');
+        for (qsizetype k = 1; k < lines.size(); ++k) {
+            QList<QByteArray> fields = lines[k].split(',');
+            fields[fields.size() - 4] = volts;
+            lines[k] = fields.join(',');
+        }
+        const QByteArray far = lines.join('\n') + '\n';
+        QTest::addRow("readings of %s V", volts) << "file" << far << 8 << "holds no runs";
+    }
 }
 
 void PlotCommandTest::badInputIsTold()
@@ -203,6 +219,78 @@ void PlotCommandTest::badInputIsTold()
         QCOMPARE(file.readAll(), bytes);
     }
     QCOMPARE(QFile::exists(folder.filePath(QStringLiteral("out.png"))), status == 0);
+}
+
+void PlotCommandTest::oddLinesNeverSpoilThePicture_data()
+{
+    QTest::addColumn<QByteArray>("odd");  // the recording with odd lines among its runs
+    QTest::addColumn<QString>("named");   // what its message names
+    const QByteArray good = Recording(RecordFormat::Csv, 400, 50, 201);
+    const qsizetype middle = good.indexOf('\n', good.size() / 2) + 1;
+    const QByteArray line = good.mid(middle, good.indexOf('\n', middle) + 1 - middle);
+    auto among = [&](const QByteArray &lines) { return good.left(middle) + lines + good.mid(middle); };
+    QTest::newRow("a clock a year off for one run")
+        << among(QByteArray(line).replace("2026-03-01", "2099-03-01")) << "far from the runs";
+    QByteArray values;
+    for (const char *mean : {"inf", "nan", "1e308", "-infinity"}) {
+        QList<QByteArray> fields = line.trimmed().split(',');
+        fields[fields.size() - 4] = mean;
+        values += fields.join(',') + '\n';
+    }
+    QTest::newRow("means that are no readings") << among(values) << "is not a";
+    QTest::newRow("a power cut's tail") << good + QByteArray(512, '\0') << "binary data";
+    QTest::newRow("a comment before the header") << "# bench A, probe 2\n" + good << "a comment";
+    // Far longer than any record: read past, never held whole.
+    QTest::newRow("a line of 32 MiB")
+        << among(QByteArray(32 << 20, '7') + '\n') << "longer than 8192 bytes";
+}
+
+void PlotCommandTest::oddLinesNeverSpoilThePicture()
+{
+    QFETCH(QByteArray, odd);
+    QFETCH(QString, named);
+    QTemporaryDir plain, spoilt;
+    for (QTemporaryDir *folder : {&plain, &spoilt})
+        QVERIFY(Write(folder->filePath(QStringLiteral("runs.csv")),
+                      folder == &plain ? Recording(RecordFormat::Csv, 400, 50, 201) : odd));
+    QImage pictures[2];
+    long peak[2]{}; // the largest of the program's runs so far, in KiB
+    for (QTemporaryDir *folder : {&plain, &spoilt}) {
+        const Outcome done = Plot({folder->filePath(QStringLiteral("runs.csv")), "-o",
+                                   folder->filePath(QStringLiteral("runs.png"))});
+        QCOMPARE(done.status, 0);
+        QCOMPARE(done.err.contains(named), folder == &spoilt);
+        pictures[folder == &spoilt] = QImage(folder->filePath(QStringLiteral("runs.png")));
+        rusage usage{};
+        QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
+        peak[folder == &spoilt] = usage.ru_maxrss;
+    }
+    // What reading holds never grows with a line: no more than a few MiB
+    // beside the plain file's run (or any larger run before it).
+    QVERIFY2(peak[1] <= peak[0] + 8 * 1024,
+             qPrintable(QStringLiteral("%1 KiB, then %2 KiB").arg(peak[0]).arg(peak[1])));
+    // The same picture, caption and all, as if the odd lines were not there.
+    QVERIFY(!pictures[0].isNull());
+    QVERIFY(pictures[0] == pictures[1]);
+}
+
+void PlotCommandTest::aSingleRunHasATimeAxis()
+{
+    QTemporaryDir folder;
+    const QString recording = folder.filePath(QStringLiteral("one.csv"));
+    const QString picture = folder.filePath(QStringLiteral("one.svg"));
+    QVERIFY(Write(recording, Recording(RecordFormat::Csv, 1, 50, 50)));
+    QCOMPARE(Plot({recording, "-o", picture}).status, 0);
+    QFile svg(picture);
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    // Labels of whole seconds before the run, at 09:00:00 local time.
+    QXmlStreamReader xml(&svg);
+    int times = 0;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text"))
+            times += xml.readElementText(QXmlStreamReader::IncludeChildElements)
+                         .contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")));
+    QVERIFY2(times >= 2, qPrintable(QString::number(times)));
 }
 
 QTEST_GUILESS_MAIN(PlotCommandTest)
