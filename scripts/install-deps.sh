@@ -18,6 +18,7 @@ if [ "${1:-all}" != run ]; then
         stress-ng                        # the soak's loaded rounds
         at-spi2-core python3-pyatspi dbus # a real screen-reader client over AT-SPI
         influxdb curl                    # influx lines checked against a real InfluxDB
+        clang libclang-rt-14-dev         # the reader's fuzz target (libFuzzer)
     )
 fi
 install_packages "${packages[@]}"

@@ -6,7 +6,7 @@
 # every few days: this is how to find out before.
 #
 #   scripts/soak.sh [--short N] [--short-plain N] [--endurance N] [--builds "sanitize test"]
-#                   [--loads "quiet loaded"] [--suites "tst_commandline ..."]
+#                   [--loads "quiet loaded"] [--suites "tst_commandline ..."] [--fuzz SECONDS]
 #   scripts/soak.sh --fresh N [--loads "quiet loaded"]
 #
 # --short N: runs of the short suites (serial layer, end to end, faults,
@@ -15,7 +15,9 @@
 # same in the plain build (10); --endurance N: runs of the endurance suite,
 # itself a long run, in each build (2). Logs of failed runs are printed and
 # removed with the rest. --suites names the short suites to run (all four),
-# for a change that touches only some of them.
+# for a change that touches only some of them. --fuzz SECONDS: how long the
+# reader's fuzz target runs (scripts/fuzz.sh) after the rounds (600; 0 for
+# none).
 #
 # --fresh N: instead, N times for each load, clones the repository's
 # committed HEAD afresh and runs ./scripts/test.sh in the clone, as CI and a
@@ -25,7 +27,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/lib.sh"
-short=30 short_plain=10 endurance=2 builds="sanitize test" loads="quiet loaded" fresh=0
+short=30 short_plain=10 endurance=2 builds="sanitize test" loads="quiet loaded" fresh=0 fuzz=600
 suites="tst_seriallayer tst_endtoend tst_faults tst_commandline"
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -36,7 +38,8 @@ while [ $# -gt 0 ]; do
         --loads) loads="$2"; shift 2 ;;
         --fresh) fresh="$2"; shift 2 ;;
         --suites) suites="$2"; shift 2 ;;
-        *) echo "usage: soak.sh [--short N] [--short-plain N] [--endurance N] [--builds \"sanitize test\"] [--loads \"quiet loaded\"] [--suites \"tst_commandline ...\"] | --fresh N [--loads \"quiet loaded\"]" >&2
+        --fuzz) fuzz="$2"; shift 2 ;;
+        *) echo "usage: soak.sh [--short N] [--short-plain N] [--endurance N] [--builds \"sanitize test\"] [--loads \"quiet loaded\"] [--suites \"tst_commandline ...\"] [--fuzz SECONDS] | --fresh N [--loads \"quiet loaded\"]" >&2
            exit 2 ;;
     esac
 done
@@ -153,6 +156,15 @@ for load in $loads; do
         for build in $builds; do soak "$build" quiet "$endurance" tst_endurance; done
     fi
 done
+
+if [ "$fuzz" -gt 0 ]; then
+    if "$root/scripts/fuzz.sh" "$fuzz" >"$scratch/log" 2>&1; then
+        summary+=("fuzz: no finding in $fuzz s")
+    else
+        summary+=("fuzz: a finding (build/fuzz/findings)")
+        tail -40 "$scratch/log" | tee -a "$failures" >&2
+    fi
+fi
 
 echo
 printf '%s\n' "${summary[@]}"

@@ -4,7 +4,10 @@
 #include "records/recordingreader.h"
 #include "measure/volts.h"
 #include "records/records.h"
+#include "fuzz/readanddraw.h"
 
+#include <QDir>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,6 +76,8 @@ private slots:
     void aRunFarFromItsNeighboursIsSkipped_data();
     void aRunFarFromItsNeighboursIsSkipped();
     void aFileOfManyPartsIsReadWhole();
+    void theFuzzersCasesAreRead_data();
+    void theFuzzersCasesAreRead();
 };
 
 void RecordingReaderTest::readsWhatWasWritten_data()
@@ -382,5 +387,38 @@ void RecordingReaderTest::aFileOfManyPartsIsReadWhole()
     QCOMPARE(reader.Skipped(), 0);
 }
 
-QTEST_GUILESS_MAIN(RecordingReaderTest)
+void RecordingReaderTest::theFuzzersCasesAreRead_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("runs"); // -1: only that it is read and drawn
+    // What the fuzzer and people found, as the fuzz target is fed them.
+    const QHash<QString, int> known{{"far-off-time", 7},       {"means-no-device-reads", 4},
+                                    {"runs-of-1e14-volts", 0}, {"runs-of-1e15-volts", 0},
+                                    {"power-cut-tail", 3},     {"mark-and-comment", 8},
+                                    {"long-line", 8}};
+    const QDir cases(QStringLiteral(VANTREL_FUZZ_CASES));
+    const QStringList names = cases.entryList(QDir::Files, QDir::Name);
+    QVERIFY(names.size() >= known.size());
+    for (const QString &name : names)
+        QTest::newRow(qPrintable(name)) << cases.filePath(name) << known.value(name, -1);
+}
+
+void RecordingReaderTest::theFuzzersCasesAreRead()
+{
+    QFETCH(QString, path);
+    QFETCH(int, runs);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const FuzzOutcome outcome = ReadAndDraw(bytes.constData(), bytes.size());
+    QVERIFY(outcome.partsAgree);
+    if (runs >= 0) {
+        QCOMPARE(outcome.runs, runs);
+        QVERIFY(!outcome.refused);
+        QVERIFY(outcome.skipped > 0);
+    }
+}
+
+// The cases are drawn, and drawing text needs a GUI application.
+QTEST_MAIN(RecordingReaderTest)
 #include "tst_recordingreader.moc"

@@ -413,6 +413,15 @@ RecordingReader::Opening RecordingReader::Identify(const char *line, qsizetype s
     return Opening::Skipped;
 }
 
+void RecordingReader::TooLong()
+{
+    if (!LineNamed)
+        Name(LineNumber + 1, QStringLiteral("it is longer than %1 bytes, longer than any record")
+                                 .arg(LongestLine));
+    LineNamed = Discarding = true;
+    Partial.clear();
+}
+
 bool RecordingReader::Damaged()
 {
     if (Found == RecordingKind::Unknown) {

@@ -103,6 +103,9 @@ private:
     Opening Identify(const char *line, qsizetype size);
     // The line being gathered holds a NUL: false when that refuses the file.
     bool Damaged();
+    // The line being gathered is longer than any record: it is named, and
+    // the rest of it passed over.
+    void TooLong();
     // Counts line `line` as skipped, and names it while few are.
     void Name(qint64 line, const QString &why);
     QString OddTime(qint64 wall) const;
@@ -149,21 +152,18 @@ bool RecordingReader::Feed(const char *bytes, qsizetype size, RunTaker &&run)
         if (nuls) {
             // What a NUL cuts is lost; what follows the last one may be a
             // record written after the damage.
-            while (const void *nul = std::memchr(at, '\0', size_t(stop - at))) {
+            while (const char *nul = static_cast<const char *>(
+                       std::memchr(at, '\0', size_t(stop - at)))) {
+                // Named for what comes first in the file, however it is fed.
+                if (!Discarding && Partial.size() + (nul - at) > LongestLine)
+                    TooLong();
                 if (!Damaged())
                     return false;
-                at = static_cast<const char *>(nul) + 1;
+                at = nul + 1;
             }
         }
-        const qsizetype length = Partial.size() + (stop - at);
-        if (!Discarding && length > LongestLine) {
-            if (!LineNamed)
-                Name(LineNumber + 1,
-                     QStringLiteral("it is longer than %1 bytes, longer than any record")
-                         .arg(LongestLine));
-            LineNamed = Discarding = true;
-            Partial.clear();
-        }
+        if (!Discarding && Partial.size() + (stop - at) > LongestLine)
+            TooLong();
         if (!lineEnd) {
             if (!Discarding)
                 Partial.append(at, end - at);
