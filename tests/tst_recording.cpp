@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -17,12 +18,14 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -134,6 +137,7 @@ private slots:
     void slowDiskTakesWhatWaitsInOneGroup();
     void stuckDiskLosesOnlyWhatWaits();
     void windowShowsADiskThatIsBehind();
+    void aStuckDiskHoldsUpOnlyItsOwnFile();
 };
 
 void RecordingTest::fileTakesWholeRecordsOnly()
@@ -180,10 +184,21 @@ void RecordingTest::fileTakesWholeRecordsOnly()
     file.Close();
     QVERIFY(second.Open(path, reason));
 
-    // Removed while open: writes would go where nobody finds them.
-    QVERIFY(QFile::remove(path));
-    QVERIFY(!second.Append("six\n", reason));
-    QCOMPARE(reason, QStringLiteral("the file was removed, moved or replaced"));
+    // Moved, as a rotation moves a log: still written, under its new name.
+    const QString moved = path + QStringLiteral(".1");
+    QVERIFY(QFile::rename(path, moved));
+    QVERIFY2(second.Append("six\n", reason), qPrintable(reason));
+    QVERIFY(Contents(moved).endsWith("five\nsix\n"));
+    // Replaced by another file (removed, as far as its name goes): writes
+    // would go where nobody finds them.
+    QFile other2(path);
+    QVERIFY(other2.open(QIODevice::WriteOnly) && other2.write("x\n") == 2);
+    other2.close();
+    QCOMPARE(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(moved).constData()),
+             0);
+    QVERIFY(!second.Append("seven\n", reason));
+    QVERIFY2(reason.startsWith(QStringLiteral("the file was removed or another took its name")),
+             qPrintable(reason));
 }
 
 void RecordingTest::fileMustBeARegularFile_data()
@@ -424,4 +439,53 @@ void RecordingTest::windowShowsADiskThatIsBehind()
 }
 
 QTEST_MAIN(RecordingTest)
+void RecordingTest::aStuckDiskHoldsUpOnlyItsOwnFile()
+{
+    // The first recording's disk takes its first sync and never answers in
+    // time (a network share gone); the second file is on a disk that works.
+    QTemporaryDir dir;
+    const QString stuck = dir.filePath(QStringLiteral("share.csv"));
+    const QString local = dir.filePath(QStringLiteral("local.csv"));
+    HeldDisk disk;
+    std::atomic<bool> first{true};
+    RunRecorder recorder(
+        nullptr,
+        [&] {
+            if (first.exchange(false))
+                disk.Sync();
+        },
+        50);
+    QSignalSpy dropped(&recorder, &RunRecorder::RunsDropped);
+    recorder.Start(stuck);
+    recorder.Record(RunNumbered(1));
+    QVERIFY(disk.Holding());
+    recorder.Record(RunNumbered(2)); // waits behind the stuck sync
+    // Said once it has held runs a while.
+    QTRY_VERIFY(recorder.Stalled().contains(QStringLiteral("has not answered")));
+    QVERIFY(recorder.Stalled().contains(QStringLiteral("share.csv")));
+
+    // Stopped, and a recording to the other file begun: its runs are all
+    // written, none held behind the stuck file, and counted as its own.
+    recorder.Start(local);
+    QCOMPARE(recorder.Written(), 0);
+    QCOMPARE(recorder.Waiting(), 0);
+    for (int k = 3; k <= 5; ++k)
+        recorder.Record(RunNumbered(k));
+    QTRY_COMPARE(recorder.Written(), 3);
+    QCOMPARE(recorder.Waiting(), 0);
+    QCOMPARE(RecordEnds(local), EndsOfRuns(3, 5));
+    QVERIFY(!recorder.Stalled().contains(QStringLiteral("local.csv")));
+    QCOMPARE(dropped.count(), 0);
+
+    // The end does not wait past its bound for the stuck one, and counts
+    // what it holds.
+    QElapsedTimer ending;
+    ending.start();
+    QCOMPARE(recorder.Finish(200), 2);
+    QVERIFY(ending.elapsed() < 200 + 1000);
+    disk.Go.release();
+    QCOMPARE(recorder.Finish(10000), 0);
+    QCOMPARE(RecordEnds(stuck), EndsOfRuns(1, 2));
+}
+
 #include "tst_recording.moc"

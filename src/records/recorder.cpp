@@ -2,13 +2,16 @@
 
 #include "records/recordsink.h"
 #include "records/recordwriter.h"
+#include "messages/messages.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 RecordWriter::RecordWriter(std::function<void()> beforeSync)
@@ -73,26 +76,61 @@ void RecordWriter::Close(quint64 recording)
         Sink.reset();
 }
 
-RunRecorder::RunRecorder(QObject *parent, std::function<void()> beforeSync)
+RunRecorder::RunRecorder(QObject *parent, std::function<void()> beforeSync,
+                         int stallMilliseconds)
     : QObject(parent)
     , BeforeSync(std::move(beforeSync))
-{}
+    , StallAfter(stallMilliseconds)
+    , Watch(new QTimer(this))
+{
+    Watch->setInterval(1000);
+    connect(Watch, &QTimer::timeout, this, [this] {
+        emit Progress(); // Stalled may have changed
+        bool waiting = Current && Current->waiting > 0;
+        for (const auto &recording : Ending)
+            waiting = waiting || recording->waiting > 0;
+        if (!waiting)
+            Watch->stop();
+    });
+}
 
 RunRecorder::~RunRecorder()
 {
-    if (!Disk)
-        return;
-    const int lost = Finishing ? WaitingRuns : Finish();
-    if (Disk->isFinished())
-        return;
-    // The thread is stuck in the system (a sync that does not return): it is
-    // left to end with the program, and what it holds is lost.
-    std::fprintf(stderr,
-                 "vantrel: the recording's disk did not answer within %d s; %d runs handed to "
-                 "it may be missing from %s.\n",
-                 FinishMilliseconds / 1000, lost, qPrintable(CurrentPath));
-    [[maybe_unused]] QThread *disk = Disk.release();
-    [[maybe_unused]] RecordWriter *writer = Writer.release();
+    // Whoever listens may be going too (a window being destroyed): the end
+    // is told on standard error only.
+    blockSignals(true);
+    if (!Finishing)
+        Finish();
+    QStringList stuck;
+    int lost = 0;
+    auto leave = [&stuck, &lost](std::unique_ptr<Recording> &recording) {
+        if (!recording || !recording->disk || recording->disk->isFinished())
+            return;
+        // The thread is stuck in the system (a sync that does not return):
+        // it is left to end with the program, and what it holds is lost.
+        stuck << recording->path;
+        lost += recording->waiting;
+        [[maybe_unused]] QThread *disk = recording->disk.release();
+        [[maybe_unused]] RecordWriter *writer = recording->writer.release();
+    };
+    leave(Current);
+    for (auto &recording : Ending)
+        leave(recording);
+    if (!stuck.isEmpty())
+        std::fprintf(stderr,
+                     "vantrel: the recording's disk did not answer within %d s; %d runs handed "
+                     "to it may be missing from %s.\n",
+                     FinishMilliseconds / 1000, lost, qPrintable(stuck.join(QStringLiteral(", "))));
+}
+
+RunRecorder::Recording *RunRecorder::Find(quint64 number) const
+{
+    if (Current && Current->number == number)
+        return Current.get();
+    for (const auto &recording : Ending)
+        if (recording->number == number)
+            return recording.get();
+    return nullptr;
 }
 
 void RunRecorder::Start(const QString &path)
@@ -100,85 +138,145 @@ void RunRecorder::Start(const QString &path)
     Stop();
     if (Finishing)
         return; // the program is ending
-    if (!Disk) {
-        Disk = std::make_unique<QThread>();
-        Disk->setObjectName(QStringLiteral("recording"));
-        Writer = std::make_unique<RecordWriter>(BeforeSync);
-        Writer->moveToThread(Disk.get());
-        connect(Writer.get(), &RecordWriter::Settled, this, &RunRecorder::Settled);
-        connect(Writer.get(), &RecordWriter::Refused, this,
-                [this](quint64 recording, const QString &reason) {
-                    if (recording != Generation)
-                        return;
-                    Active = false;
-                    emit Refused(CurrentPath, reason);
-                });
-        Disk->start();
+    auto recording = std::make_unique<Recording>();
+    recording->number = ++Numbered;
+    recording->path = path;
+    recording->disk = std::make_unique<QThread>();
+    recording->disk->setObjectName(QStringLiteral("recording"));
+    recording->writer = std::make_unique<RecordWriter>(BeforeSync);
+    recording->writer->moveToThread(recording->disk.get());
+    connect(recording->writer.get(), &RecordWriter::Settled, this, &RunRecorder::Settled);
+    connect(recording->writer.get(), &RecordWriter::Refused, this,
+            [this](quint64 number, const QString &reason) {
+                Recording *refused = Find(number);
+                if (!refused || !refused->active)
+                    return;
+                Retire(*refused);
+                emit Refused(refused->path, reason);
+            });
+    // Ended once the thread has returned from its last call.
+    connect(recording->disk.get(), &QThread::finished, this,
+            [this, number = recording->number] { Ended(number); }, Qt::QueuedConnection);
+    recording->disk->start();
+    if (Current) {
+        if (Current->disk->isFinished())
+            Current->disk->wait();
+        else
+            Ending.push_back(std::move(Current));
     }
-    Active = true;
-    CurrentPath = path;
-    WrittenRuns = 0;
-    DroppedRuns = 0;
     QMetaObject::invokeMethod(
-        Writer.get(),
-        [writer = Writer.get(), recording = ++Generation, path] { writer->Open(recording, path); },
+        recording->writer.get(),
+        [writer = recording->writer.get(), number = recording->number, path] {
+            writer->Open(number, path);
+        },
         Qt::QueuedConnection);
+    Current = std::move(recording);
     emit Progress();
 }
 
 void RunRecorder::Stop()
 {
-    if (!Active)
+    if (!IsRecording())
         return;
-    Active = false;
-    // The file closes on the disk's thread, after the writes queued before.
+    Retire(*Current);
+    if (Current->dropped > 0)
+        emit RunsDropped(Current->path, Current->dropped);
+}
+
+void RunRecorder::Retire(Recording &recording)
+{
+    recording.active = false;
+    // The file closes, and the thread ends, after the writes queued before.
     QMetaObject::invokeMethod(
-        Writer.get(), [writer = Writer.get(), recording = Generation] { writer->Close(recording); },
+        recording.writer.get(),
+        [writer = recording.writer.get(), number = recording.number, disk = recording.disk.get()] {
+            writer->Close(number);
+            disk->quit();
+        },
         Qt::QueuedConnection);
+}
+
+void RunRecorder::Ended(quint64 number)
+{
+    const auto ended = std::find_if(Ending.begin(), Ending.end(), [number](const auto &recording) {
+        return recording->number == number;
+    });
+    if (ended == Ending.end())
+        return;
+    (*ended)->disk->wait(); // past its finished signal: returning
+    // Its last answers are queued before this call, and have come.
+    Ending.erase(ended);
 }
 
 void RunRecorder::Record(const CompletedRun &run)
 {
-    if (!Active)
+    if (!IsRecording())
         return;
-    if (WaitingRuns >= BacklogLimit) {
-        ++DroppedRuns;
+    Recording &recording = *Current;
+    if (recording.waiting >= BacklogLimit) {
+        ++recording.dropped;
         emit Progress();
         return;
     }
-    ++WaitingRuns;
-    if (Writer->Enqueue(Generation, FormatRecord(run, RecordFormat::Csv).toUtf8()))
-        QMetaObject::invokeMethod(Writer.get(), &RecordWriter::Drain, Qt::QueuedConnection);
+    if (recording.waiting++ == 0)
+        recording.answered.start();
+    if (!Watch->isActive())
+        Watch->start();
+    if (recording.writer->Enqueue(recording.number,
+                                  FormatRecord(run, RecordFormat::Csv).toUtf8()))
+        QMetaObject::invokeMethod(recording.writer.get(), &RecordWriter::Drain,
+                                  Qt::QueuedConnection);
     emit Progress();
 }
 
 int RunRecorder::Finish(int milliseconds)
 {
     Stop();
-    if (!Disk)
-        return 0;
-    if (!std::exchange(Finishing, true))
-        // After the writes already queued.
-        QMetaObject::invokeMethod(
-            Writer.get(), [disk = Disk.get()] { disk->quit(); }, Qt::QueuedConnection);
-    Disk->wait(QDeadlineTimer(milliseconds));
-    // The disk's answers wait in this thread's queue: the counts are made of
-    // them.
+    Finishing = true;
+    const QDeadlineTimer deadline(milliseconds);
+    if (Current)
+        Current->disk->wait(deadline);
+    for (const auto &recording : Ending)
+        recording->disk->wait(deadline);
+    // The disks' answers wait in this thread's queue: the counts are made
+    // of them.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    return WaitingRuns;
+    int waiting = Current ? Current->waiting : 0;
+    for (const auto &recording : Ending)
+        waiting += recording->waiting;
+    return waiting;
 }
 
-void RunRecorder::Settled(quint64 recording, int written, int notWritten, const QString &failure)
+QString RunRecorder::Stalled() const
 {
-    WaitingRuns -= written + notWritten;
-    if (recording == Generation) {
-        WrittenRuns += written;
-        // Told even when the recording was stopped meanwhile: a run it was
-        // handed did not reach the file.
-        if (!failure.isEmpty()) {
-            Stop();
-            emit Failed(CurrentPath, failure, WrittenRuns);
-        }
+    QStringList stalled;
+    auto look = [&](const Recording *recording) {
+        if (recording && recording->waiting > 0 && recording->answered.isValid()
+            && recording->answered.elapsed() >= StallAfter)
+            stalled << tr("the disk of %1 has not answered for %2 s")
+                           .arg(Quoted(recording->path))
+                           .arg(recording->answered.elapsed() / 1000);
+    };
+    look(Current.get());
+    for (const auto &recording : Ending)
+        look(recording.get());
+    return stalled.join(QStringLiteral("; "));
+}
+
+void RunRecorder::Settled(quint64 number, int written, int notWritten, const QString &failure)
+{
+    Recording *recording = Find(number);
+    if (!recording)
+        return;
+    recording->waiting -= written + notWritten;
+    recording->written += written;
+    recording->answered.start();
+    // Told even when the recording was stopped meanwhile: a run it was
+    // handed did not reach the file.
+    if (!failure.isEmpty()) {
+        if (recording->active)
+            Retire(*recording);
+        emit Failed(recording->path, failure, recording->written);
     }
     emit Progress();
 }

@@ -93,10 +93,11 @@ bool RecordSink::Append(const QList<QByteArray> &records, QString &reason, qsize
             return false;
         }
     }
-    // Writes to a file that was removed or moved still succeed, into nothing
-    // anyone will find: that ends the writing as a failure would.
-    if (!StillWhereOpened()) {
-        reason = QStringLiteral("the file was removed, moved or replaced");
+    // Writes to a file that was removed or replaced still succeed, into
+    // nothing anyone will find: that ends the writing as a failure would.
+    if (!StillNamed()) {
+        reason = QStringLiteral("the file was removed or another took its name, so the "
+                                "records went nowhere anyone will find");
         return false;
     }
     return true;

@@ -49,7 +49,7 @@ public:
     // and (syncing) one sync, with the header or a line end first where the
     // file needs one. True when all of them went. False with the reason when
     // the system refused some of it, when the sync failed, or when the file
-    // is no longer where it was opened (removed, moved); `kept` then counts
+    // has lost its name (removed, or replaced); `kept` then counts
     // the records that went whole (the first ones), and what went of the
     // next one has been taken back.
     bool Append(const QList<QByteArray> &records, QString &reason, qsizetype *kept = nullptr);
@@ -80,8 +80,10 @@ private:
     bool CutTo(qint64 size);
     // Syncs what was written to the disk: 0, or the error.
     int SyncToDisk();
-    // Whether the file is still found where it was opened.
-    bool StillWhereOpened() const;
+    // Whether the file still has a name: one removed, or another renamed
+    // over it, has none, and what is written to it goes nowhere anyone
+    // will look. One only moved (a rotation) still has one.
+    bool StillNamed() const;
     void CloseHandle();
 
     QByteArray Header;

@@ -220,16 +220,12 @@ int RecordSink::SyncToDisk()
     return ::fsync(int(Handle)) == 0 ? 0 : errno;
 }
 
-bool RecordSink::StillWhereOpened() const
+bool RecordSink::StillNamed() const
 {
-    if (!ByName)
-        return true; // taken as a handle: whoever opened it chose the name
     struct stat open
     {
-    }, named{};
-    return ::fstat(int(Handle), &open) == 0
-        && ::stat(QFile::encodeName(Path).constData(), &named) == 0 && open.st_dev == named.st_dev
-        && open.st_ino == named.st_ino;
+    };
+    return ::fstat(int(Handle), &open) != 0 || open.st_nlink > 0;
 }
 
 void RecordSink::CloseHandle()

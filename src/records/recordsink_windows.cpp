@@ -139,7 +139,7 @@ int RecordSink::SyncToDisk()
     return ::_commit(int(Handle)) == 0 ? 0 : errno;
 }
 
-bool RecordSink::StillWhereOpened() const
+bool RecordSink::StillNamed() const
 {
     // Opened without sharing deletion, the file cannot be removed or moved.
     return true;

@@ -196,6 +196,7 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
     connect(&Recorder, &RunRecorder::Progress, this, &Vantrel::UpdateTitleAndMenu);
     connect(&Recorder, &RunRecorder::Failed, this, &Vantrel::RecordingFailed);
     connect(&Recorder, &RunRecorder::Refused, this, &Vantrel::RecordingRefused);
+    connect(&Recorder, &RunRecorder::RunsDropped, this, &Vantrel::RunsDropped);
     connect(Command2, &QPushButton::clicked, this, &Vantrel::EnableAuto);
     connect(Timer1, &QTimer::timeout, this, &Vantrel::Tick);
     connect(Check1, BoxStateChanged, this, [this] { SelectPort(Ports(), ProgramPorts.first()); });
@@ -350,11 +351,26 @@ void Vantrel::RecordingFailed(const QString &path, const QString &reason, int ru
                         runs == 1 ? tr("1 run") : tr("%1 runs").arg(runs)));
 }
 
+void Vantrel::RunsDropped(const QString &path, int dropped)
+{
+    ShowNotice(this, tr("Runs not recorded"),
+               tr("%1 could not be written to %2 while it was recorded: the disk was too slow "
+                  "to take them, and more than %3 waited. The file has a gap where they would "
+                  "be; every run in it is whole.")
+                   .arg(dropped == 1 ? tr("1 run") : tr("%1 runs").arg(dropped),
+                        Quoted(QDir::toNativeSeparators(path)))
+                   .arg(RunRecorder::BacklogLimit));
+}
+
 void Vantrel::UpdateTitleAndMenu()
 {
+    // A disk that has stopped answering is said, recording or not: its file
+    // may be missing runs.
+    const QString stalled = Recorder.Stalled();
     if (!Recorder.IsRecording()) {
         RecordRuns->setText(tr("Record runs to file…"));
-        setWindowTitle(QStringLiteral("ADR7-250"));
+        setWindowTitle(stalled.isEmpty() ? QStringLiteral("ADR7-250")
+                                         : tr("ADR7-250 (%1)").arg(stalled));
         return;
     }
     RecordRuns->setText(tr("Stop recording"));
@@ -365,6 +381,8 @@ void Vantrel::UpdateTitleAndMenu()
         behind = tr("; %1 waiting for the disk").arg(Recorder.Waiting());
     if (Recorder.Dropped() > 0)
         behind += tr("; %1 dropped, the disk too slow").arg(Recorder.Dropped());
+    if (!stalled.isEmpty())
+        behind += QStringLiteral("; ") + stalled;
     setWindowTitle(tr("ADR7-250 (recording: %1 to %2%3)")
                        .arg(runs(Recorder.Written()), TitlePath(Recorder.Path()), behind));
 }

@@ -112,6 +112,7 @@ private:
     void ToggleRecording();
     void RecordingRefused(const QString &path, const QString &reason);
     void RecordingFailed(const QString &path, const QString &reason, int runs);
+    void RunsDropped(const QString &path, int dropped);
     // The title and the menu entry say whether, how much and where runs are
     // recorded.
     void UpdateTitleAndMenu();
