@@ -7,6 +7,7 @@
 #include "drawing/trendpicture.h"
 #include "measure/volts.h"
 #include "records/records.h"
+#include "records/recordsink.h"
 #include "support/windowfixture.h"
 
 #include <QAccessible>
@@ -871,6 +872,36 @@ void TrendTest::windowExportsWhatIsInView()
     QCOMPARE(liveLines.size(), 6);
     QCOMPARE(liveLines.at(0), QByteArray("time,mean_V,min_V,max_V,sd_V"));
     QVERIFY2(liveLines.at(1).endsWith(",2.500,2.000,3.000,0.250"), liveLines.at(1).constData());
+    // What the program writes, it opens: the live trend's runs as a
+    // recording of their own.
+    TrendWindow reopened(folder.filePath(QStringLiteral("live.csv")), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(reopened.Plot).contains(QStringLiteral("5 runs")), 5000);
+
+    // Never over a file being recorded, nor over the recording shown: each
+    // refused with a message, and left as it was.
+    const QString recorded = folder.filePath(QStringLiteral("recorded.csv"));
+    RecordSink recording(RecordHeader(RecordFormat::Csv).toUtf8());
+    QString reason;
+    QVERIFY(recording.Open(recorded, reason));
+    QVERIFY(recording.Append(CsvRuns(0, 2, 60), reason));
+    for (const QString &target : {recorded, path}) {
+        const QByteArray before = [&] {
+            QFile file(target);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        window.SaveRunsTo(target);
+        QVERIFY(saved.wait(5000) || saved.size() > 0);
+        const QString said = saved.takeLast().at(0).toString();
+        QVERIFY2(said.contains(QStringLiteral("was left as it is"))
+                     && said.contains(target == path ? QStringLiteral("recording this window")
+                                                     : QStringLiteral("recording to it")),
+                 qPrintable(said));
+        QVERIFY(!window.SavePictureTo(target, failure));
+        QVERIFY2(failure.contains(QStringLiteral("was left as it is")), qPrintable(failure));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
 }
 
 void TrendTest::recordingWindowSaysWhatItCannotRead_data()

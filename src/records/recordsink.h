@@ -58,6 +58,12 @@ public:
         return Append(QList<QByteArray>{record}, reason);
     }
 
+    // Why `path` must not be replaced: a sink, in this program or another,
+    // is writing to it (its lock says so), with the program where the
+    // system tells; empty when none is, or the file is not there. Never
+    // waits on a FIFO or a device.
+    static QString WriterOf(const QString &path);
+
     bool IsOpen() const { return Handle >= 0; }
     // The file's name, for messages; empty when a handle's is not known.
     QString Name() const { return Path; }

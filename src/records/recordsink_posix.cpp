@@ -220,6 +220,28 @@ int RecordSink::SyncToDisk()
     return ::fsync(int(Handle)) == 0 ? 0 : errno;
 }
 
+QString RecordSink::WriterOf(const QString &path)
+{
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat info
+    {
+    };
+    QString writer;
+    // A shared lock is refused while a sink holds its own; taken, it goes
+    // with the descriptor.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0
+        && errno == EWOULDBLOCK) {
+        const QString holder = LockHolder(info);
+        writer = holder.isEmpty() ? QStringLiteral("a program is recording to it")
+                                  : QStringLiteral("a program is recording to it: %1").arg(holder);
+    }
+    ::close(fd);
+    return writer;
+}
+
 bool RecordSink::StillNamed() const
 {
     struct stat open

@@ -139,6 +139,30 @@ int RecordSink::SyncToDisk()
     return ::_commit(int(Handle)) == 0 ? 0 : errno;
 }
 
+QString RecordSink::WriterOf(const QString &path)
+{
+    const std::wstring name = path.toStdWString();
+    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    QString writer;
+    // The byte a sink locks (see OnlyWriter): a shared lock on it is refused
+    // while a sink holds it.
+    OVERLAPPED past{};
+    past.Offset = 0xFFFFFFFE;
+    past.OffsetHigh = 0x7FFFFFFF;
+    if (::GetFileType(file) == FILE_TYPE_DISK) {
+        if (::LockFileEx(file, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &past))
+            ::UnlockFileEx(file, 0, 1, 0, &past);
+        else if (::GetLastError() == ERROR_LOCK_VIOLATION)
+            writer = QStringLiteral("a program is recording to it");
+    }
+    ::CloseHandle(file);
+    return writer;
+}
+
 bool RecordSink::StillNamed() const
 {
     // Opened without sharing deletion, the file cannot be removed or moved.

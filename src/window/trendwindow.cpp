@@ -5,6 +5,7 @@
 #include "messages/messages.h"
 #include "records/recordingreader.h"
 #include "records/records.h"
+#include "records/recordsink.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -687,8 +688,22 @@ void TrendWindow::SavePictureAs()
         QMessageBox::warning(this, windowTitle(), failure);
 }
 
+QString TrendWindow::NotToReplace(const QString &path) const
+{
+    if (const QString writer = RecordSink::WriterOf(path); !writer.isEmpty())
+        return tr("%1 was left as it is: %2. Choose another file.").arg(Quoted(path), writer);
+    const QFileInfo target(path), shown(Path);
+    if (!Path.isEmpty() && target.exists() && target.canonicalFilePath() == shown.canonicalFilePath())
+        return tr("%1 was left as it is: it is the recording this window shows, and saving over "
+                  "it would lose what is not in view. Choose another file.")
+            .arg(Quoted(path));
+    return {};
+}
+
 bool TrendWindow::SavePictureTo(const QString &path, QString &failure)
 {
+    if (failure = NotToReplace(path); !failure.isEmpty())
+        return false;
     const QByteArray bytes
         = TrendPicture(Trend, Plot->Shown(), Caption(), Plot->size(), PictureFormatOf(path));
     if (bytes.isEmpty()) {
@@ -735,6 +750,10 @@ void TrendWindow::SaveRunsTo(const QString &path)
 {
     if (Saving) {
         emit RunsSaved(tr("Runs are being saved already; %1 was not written.").arg(Quoted(path)));
+        return;
+    }
+    if (const QString refused = NotToReplace(path); !refused.isEmpty()) {
+        emit RunsSaved(refused);
         return;
     }
     const TrendSpan shown = Plot->Shown();

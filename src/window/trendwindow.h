@@ -170,6 +170,9 @@ private:
     void SavePictureAs();
     void SaveRunsAs();
     QString Caption() const;
+    // Why a save must not replace `path` (a file being recorded, or the
+    // recording shown), or nothing.
+    QString NotToReplace(const QString &path) const;
 
     std::unique_ptr<TrendHistory> Own; // a recording's runs
     const TrendHistory &Trend;
