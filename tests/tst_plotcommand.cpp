@@ -100,6 +100,8 @@ private slots:
     void oddLinesNeverSpoilThePicture_data();
     void oddLinesNeverSpoilThePicture();
     void aSingleRunHasATimeAxis();
+    void theCaptionCountsTheRunsDrawn_data();
+    void theCaptionCountsTheRunsDrawn();
 };
 
 void PlotCommandTest::drawsTheMeanOverTime_data()
@@ -291,6 +293,50 @@ void PlotCommandTest::aSingleRunHasATimeAxis()
             times += xml.readElementText(QXmlStreamReader::IncludeChildElements)
                          .contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")));
     QVERIFY2(times >= 2, qPrintable(QString::number(times)));
+}
+
+void PlotCommandTest::theCaptionCountsTheRunsDrawn_data()
+{
+    QTest::addColumn<QStringList>("range");
+    QTest::addColumn<int>("first"); // the runs drawn, numbered from 0
+    QTest::addColumn<int>("last");
+    // 400 runs half a second apart from 09:00:00 (+01:00).
+    QTest::newRow("all") << QStringList() << 0 << 399;
+    QTest::newRow("from the second half")
+        << QStringList{"--from", "2026-03-01T09:01:40+01:00"} << 200 << 399;
+    QTest::newRow("the last run alone")
+        << QStringList{"--from", "2026-03-01T09:03:19.500+01:00"} << 399 << 399;
+    QTest::newRow("up to, not with, the second run")
+        << QStringList{"--to", "2026-03-01T09:00:00.500+01:00"} << 0 << 0;
+}
+
+void PlotCommandTest::theCaptionCountsTheRunsDrawn()
+{
+    QFETCH(QStringList, range);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QTemporaryDir folder;
+    const QString recording = folder.filePath(QStringLiteral("runs.csv"));
+    const QString picture = folder.filePath(QStringLiteral("runs.svg"));
+    QVERIFY(Write(recording, Recording(RecordFormat::Csv, 400, 50, 201)));
+    const Outcome done = Plot(QStringList{recording, "-o", picture} + range);
+    QCOMPARE(done.status, 0);
+    QFile svg(picture);
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svg);
+    QString title;
+    while (!xml.atEnd() && title.isEmpty())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("title"))
+            title = xml.readElementText();
+    // The runs drawn, from the first to the last, in the program's locale
+    // (C) and the machine's time zone.
+    const QDateTime nine(QDate(2026, 3, 1), QTime(9, 0), Qt::OffsetFromUTC, 3600);
+    auto when = [&nine](int run) {
+        return QLocale::c().toString(nine.addMSecs(500 * run).toLocalTime(), QLocale::ShortFormat);
+    };
+    QCOMPARE(title, QStringLiteral("runs.csv: %1 runs, %2 to %3")
+                        .arg(last - first + 1)
+                        .arg(when(first), when(last)));
 }
 
 QTEST_GUILESS_MAIN(PlotCommandTest)

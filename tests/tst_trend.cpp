@@ -312,6 +312,7 @@ void TrendTest::clockTicksFallOnWholeTimes_data()
     QTest::newRow("three days") << qint64(3) * 86'400'000 << qint64(43'200'000) << "d MMM HH:mm";
     // Calendar steps (0): local midnights, of days, Mondays, months, years.
     QTest::newRow("ten days") << qint64(10) * 86'400'000 << qint64(0) << "d MMM";
+    QTest::newRow("three weeks") << qint64(21) * 86'400'000 << qint64(0) << "d MMM";
     QTest::newRow("a month") << qint64(31) * 86'400'000 << qint64(0) << "d MMM";
     QTest::newRow("a year") << qint64(366) * 86'400'000 << qint64(0) << "MMM yyyy";
     QTest::newRow("twenty years") << qint64(7305) * 86'400'000 << qint64(0) << "yyyy";
@@ -352,7 +353,21 @@ void TrendTest::clockTicksFallOnWholeTimes()
                 QCOMPARE(c.year() * 12 + c.month() - b.year() * 12 - b.month(),
                          b.year() * 12 + b.month() - a.year() * 12 - a.month());
         }
+        // Weeks begin on Monday.
+        if (i > 0 && pattern == QLatin1String("d MMM")
+            && QDateTime::fromMSecsSinceEpoch(ticks.values[i - 1]).date().daysTo(local.date()) == 7)
+            QCOMPARE(local.date().dayOfWeek(), 1);
     }
+    // Panned by a third of its width, the ticks still in view stay where
+    // they were: a tick belongs to the clock or the calendar, not the view.
+    const qint64 shift = span / 3;
+    const TimeTicks panned = ClockTicks(from + shift, from + span + shift, 6);
+    QCOMPARE(panned.pattern, ticks.pattern);
+    for (qint64 tick : ticks.values)
+        if (tick >= from + shift)
+            QVERIFY2(std::find(panned.values.begin(), panned.values.end(), tick)
+                         != panned.values.end(),
+                     qPrintable(QDateTime::fromMSecsSinceEpoch(tick).toString()));
 }
 
 void TrendTest::clockTicksStayWholeAcrossDaylightSaving_data()
