@@ -19,15 +19,20 @@ void TrendNavigationTest::zoomKeepsThePointUnderThePointer_data()
 {
     QTest::addColumn<double>("at");
     QTest::addColumn<double>("factor");
-    QTest::newRow("in at the left quarter") << 0.25 << 0.5;
-    QTest::newRow("out at the right edge") << 1.0 << 4.0;
-    QTest::newRow("in at the middle") << 0.5 << 0.8;
+    QTest::addColumn<double>("kept"); // where the point kept in place is
+    QTest::newRow("in at the left quarter") << 0.25 << 0.5 << 0.25;
+    QTest::newRow("out at the right edge") << 1.0 << 4.0 << 1.0;
+    QTest::newRow("in at the middle") << 0.5 << 0.8 << 0.5;
+    // The pointer over the axes' labels, beside the plot: its nearest edge.
+    QTest::newRow("left of the plot") << -0.4 << 0.5 << 0.0;
+    QTest::newRow("right of the plot") << 2.5 << 0.5 << 1.0;
 }
 
 void TrendNavigationTest::zoomKeepsThePointUnderThePointer()
 {
     QFETCH(double, at);
     QFETCH(double, factor);
+    QFETCH(double, kept);
     TrendNavigation navigation;
     const TimeRange day{1'000'000'000'000, 1'000'086'400'000};
     QVERIFY(navigation.Following());
@@ -35,8 +40,8 @@ void TrendNavigationTest::zoomKeepsThePointUnderThePointer()
     QVERIFY(!navigation.Following());
     const TimeRange zoomed = navigation.View(day);
     QCOMPARE(zoomed.to - zoomed.from, qint64(86'400'000 * factor));
-    const double pivot = double(day.from) + at * 86'400'000;
-    QVERIFY(std::abs(double(zoomed.from) + at * double(zoomed.to - zoomed.from) - pivot) <= 1);
+    const double pivot = double(day.from) + kept * 86'400'000;
+    QVERIFY(std::abs(double(zoomed.from) + kept * double(zoomed.to - zoomed.from) - pivot) <= 1);
     // What following would show no longer matters.
     QCOMPARE(navigation.View({0, 1}), zoomed);
 }
