@@ -128,6 +128,32 @@ slow="$(records "$scratch/slow.csv")"
     || fail "on a slow disk the program ended after about $completed runs; the file holds $slow"
 [ -z "$(lock_files_of "$app")" ] || fail "the program left its lock file"
 
+# A disk that stops answering under one file (a network share gone): stopped,
+# and a recording to another file begun, that file gets every run of 10 s of
+# Auto (every sync takes a second there: the runs go in groups); the stalled
+# disk is said in the title; SIGTERM ends the program within the 5 s it
+# waits for a disk, and a second or two.
+start_program LD_PRELOAD="$slowsync" VANTREL_STUCK_SYNC=share.csv \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
+record_to "$scratch/share.csv"
+click_auto
+wait_for 10 sh -c "[ -s '$scratch/share.csv' ]" || fail "share.csv was not begun"
+xdotool windowfocus --sync "$window" key ctrl+r
+record_to "$scratch/local.csv"
+from="$(answers)"
+sleep 10
+local_runs="$(records "$scratch/local.csv")"
+completed=$(( ($(answers) - from) / 32 ))
+[ "$local_runs" -ge 2 ] && [ "$local_runs" -ge $((completed - 2)) ] \
+    || fail "with share.csv stalled, 10 s of Auto completed about $completed runs; local.csv holds $local_runs"
+stalled() { title | grep -q 'share.csv" has not answered for'; }
+wait_for 10 stalled || fail "the stalled disk is not said: the title reads \"$(title)\""
+started=$SECONDS
+end_program "$app" || fail "SIGTERM with a stalled disk ended the program with status $?"
+[ $((SECONDS - started)) -le 8 ] || fail "SIGTERM with a stalled disk took $((SECONDS - started)) s"
+check_records "$scratch/local.csv" >/dev/null
+[ -z "$(lock_files_of "$app")" ] || fail "the program left its lock file"
+
 # SIGKILL while recording: whole records only.
 start_program
 record_to "$scratch/killed.csv"
@@ -141,4 +167,4 @@ for lock in $(lock_files_of "$app"); do rm -f "$lock"; done
     || fail "killed.csv ends in the middle of a record"
 awk -F, 'NF != 31 { exit 1 }' "$scratch/killed.csv" || fail "killed.csv holds a broken record"
 check_records "$scratch/killed.csv" >/dev/null
-echo "record_check: recorded $at_stop runs in 5 s of Auto, each as the device sent it; $slow runs in 10 s on a disk syncing once a second; whole records after SIGTERM and SIGKILL"
+echo "record_check: recorded $at_stop runs in 5 s of Auto, each as the device sent it; $slow runs in 10 s on a disk syncing once a second; $local_runs of about $completed runs in 10 s beside a stalled disk; whole records after SIGTERM and SIGKILL"

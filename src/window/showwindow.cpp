@@ -54,7 +54,7 @@ int ShowWindow(int &argc, char *argv[], SerialLibrary &library,
         quit = true;
         if (QWidget *box = QApplication::activeModalWidget())
             box->close();
-        window.close();
+        window.CloseForSignal();
     });
     // A recording named opens first, so that it reads while a start-up
     // message (no device here) waits for the user.

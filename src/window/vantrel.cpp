@@ -243,6 +243,12 @@ void Vantrel::ShowMessage(const QString &prompt, const QString &details)
     }
 }
 
+void Vantrel::CloseForSignal()
+{
+    ClosingForSignal = true;
+    close();
+}
+
 void Vantrel::closeEvent(QCloseEvent *event)
 {
     // The auto-repeat goes first, so that no tick can start a run against the
@@ -255,7 +261,9 @@ void Vantrel::closeEvent(QCloseEvent *event)
     // The runs handed to the recording are still written, each whole, as
     // long as the disk takes them in time; the user hears of any it did not.
     const QString recording = Recorder.Path();
-    if (const int lost = Recorder.Finish(); lost > 0)
+    // With no one to answer it, the count goes to standard error, where the
+    // recorder says what a stalled disk still holds as the program ends.
+    if (const int lost = Recorder.Finish(); lost > 0 && !ClosingForSignal)
         ShowMessage(tr("Runs not recorded"),
                     tr("%1 could not be written to %2: the disk did not take them within %3 s "
                        "of the end. The file holds the runs before them, each whole.")

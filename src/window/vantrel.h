@@ -67,6 +67,10 @@ public:
 
     // The window's load: opens the start-up port. Call before show().
     void Load();
+    // Closes the window as a logout or a service manager asks (a quit
+    // signal): as the user's close, but with no one to answer a message,
+    // what is said at the end goes to standard error.
+    void CloseForSignal();
 
     // Shows a modal message with the application's title. Timer ticks that
     // fall due while it is open are held back until it is closed.
@@ -139,4 +143,5 @@ private:
     // The last complete run, for Copy; none before the first.
     std::optional<CompletedRun> LastRun;
     bool Unloaded = false;
+    bool ClosingForSignal = false;
 };
