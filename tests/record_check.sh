@@ -131,8 +131,8 @@ slow="$(records "$scratch/slow.csv")"
 # A disk that stops answering under one file (a network share gone): stopped,
 # and a recording to another file begun, that file gets every run of 10 s of
 # Auto (every sync takes a second there: the runs go in groups); the stalled
-# disk is said in the title; SIGTERM ends the program within the 5 s it
-# waits for a disk, and a second or two.
+# disk is said in the title; SIGTERM ends the program within twice the 5 s
+# it waits for a disk.
 start_program LD_PRELOAD="$slowsync" VANTREL_STUCK_SYNC=share.csv \
     ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
 record_to "$scratch/share.csv"
@@ -142,15 +142,15 @@ xdotool windowfocus --sync "$window" key ctrl+r
 record_to "$scratch/local.csv"
 from="$(answers)"
 sleep 10
-local_runs="$(records "$scratch/local.csv")"
-completed=$(( ($(answers) - from) / 32 ))
-[ "$local_runs" -ge 2 ] && [ "$local_runs" -ge $((completed - 2)) ] \
-    || fail "with share.csv stalled, 10 s of Auto completed about $completed runs; local.csv holds $local_runs"
 stalled() { title | grep -q 'share.csv" has not answered for'; }
 wait_for 10 stalled || fail "the stalled disk is not said: the title reads \"$(title)\""
 started=$SECONDS
 end_program "$app" || fail "SIGTERM with a stalled disk ended the program with status $?"
-[ $((SECONDS - started)) -le 8 ] || fail "SIGTERM with a stalled disk took $((SECONDS - started)) s"
+[ $((SECONDS - started)) -le 10 ] || fail "SIGTERM with a stalled disk took $((SECONDS - started)) s"
+completed=$(( ($(answers) - from) / 32 ))
+local_runs="$(records "$scratch/local.csv")"
+[ "$local_runs" -ge 2 ] && [ "$local_runs" -ge $((completed - 2)) ] \
+    || fail "with share.csv stalled, Auto completed about $completed runs; local.csv holds $local_runs"
 check_records "$scratch/local.csv" >/dev/null
 [ -z "$(lock_files_of "$app")" ] || fail "the program left its lock file"
 

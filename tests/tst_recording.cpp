@@ -365,6 +365,13 @@ void RecordingTest::slowDiskTakesWhatWaitsInOneGroup()
         recorder.Record(RunNumbered(k));
     QCOMPARE(recorder.Waiting(), RunRecorder::BacklogLimit);
     QCOMPARE(recorder.Dropped(), Past);
+    // Stopped: the runs dropped are told, once, not left in the title alone.
+    QSignalSpy told(&recorder, &RunRecorder::RunsDropped);
+    recorder.Stop();
+    recorder.Stop();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.at(0).at(0).toString(), path);
+    QCOMPARE(told.at(0).at(1).toInt(), Past);
     // The first sync ends, and every run that waited goes in one more.
     disk.Go.release(2);
     QCOMPARE(recorder.Finish(10000), 0);
