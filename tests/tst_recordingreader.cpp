@@ -235,6 +235,8 @@ void RecordingReaderTest::onlyRecordingsAreRead_data()
                                            << "its first line is \"date,temperature\"";
     QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << "binary data";
     QTest::newRow("NULs from the start") << QByteArray(600, '\0') << "binary data";
+    QTest::newRow("a first line longer than any record")
+        << QByteArray(RecordingReader::LongestLine * 2, 'a') << "longer than any record";
 }
 
 void RecordingReaderTest::onlyRecordingsAreRead()

@@ -396,7 +396,7 @@ RecordingReader::Opening RecordingReader::Identify(const char *line, qsizetype s
     const QByteArrayView bytes(line, size);
     if (!bytes.isValidUtf8()
         || std::any_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0 && c < ' ' && c != '\t'; })) {
-        Refused = QStringLiteral("it holds binary data, not text");
+        Refused = Binary(true);
         return Opening::Refused;
     }
     if (line[0] == '#') {
@@ -413,28 +413,25 @@ RecordingReader::Opening RecordingReader::Identify(const char *line, qsizetype s
     return Opening::Skipped;
 }
 
-void RecordingReader::TooLong()
-{
-    if (!LineNamed)
-        Name(LineNumber + 1, QStringLiteral("it is longer than %1 bytes, longer than any record")
-                                 .arg(LongestLine));
-    LineNamed = Discarding = true;
-    Partial.clear();
-}
-
-bool RecordingReader::Damaged()
+bool RecordingReader::TooLong()
 {
     if (Found == RecordingKind::Unknown) {
-        Refused = QStringLiteral("it holds binary data, not text");
+        Refused = QStringLiteral("its first line is longer than any record (%1 bytes)")
+                      .arg(LongestLine);
         return false;
     }
-    if (!LineNamed)
-        Name(LineNumber + 1, QStringLiteral("it holds binary data (NUL bytes), as a file's end "
-                                            "can after a power cut"));
-    LineNamed = true;
+    Name(LineNumber + 1, QStringLiteral("it is longer than %1 bytes, longer than any record")
+                             .arg(LongestLine));
+    Discarding = true;
     Partial.clear();
-    Discarding = false;
     return true;
+}
+
+QString RecordingReader::Binary(bool whole)
+{
+    return whole ? QStringLiteral("it holds binary data, not text")
+                 : QStringLiteral("it holds binary data (NUL bytes), as a file's end can after "
+                                  "a power cut");
 }
 
 QString RecordingReader::OddTime(qint64 wall) const

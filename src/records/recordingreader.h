@@ -101,11 +101,12 @@ private:
     // is a record to read (not a header, a comment or a title).
     enum class Opening { Refused, Skipped, Record };
     Opening Identify(const char *line, qsizetype size);
-    // The line being gathered holds a NUL: false when that refuses the file.
-    bool Damaged();
     // The line being gathered is longer than any record: it is named, and
-    // the rest of it passed over.
-    void TooLong();
+    // the rest of it passed over; false when that refuses the file (it has
+    // no record before).
+    bool TooLong();
+    // Why a line, or with `whole` a file, holding NUL bytes is not read.
+    static QString Binary(bool whole = false);
     // Counts line `line` as skipped, and names it while few are.
     void Name(qint64 line, const QString &why);
     QString OddTime(qint64 wall) const;
@@ -116,7 +117,6 @@ private:
     int ForeignLines = 0;
     QByteArray Partial;
     bool Discarding = false; // the rest of a line too long to keep
-    bool LineNamed = false;  // the line being read was named already
     QByteArrayView Current;
     qint64 LineNumber = 0;
     qint64 RunCount = 0;
@@ -140,38 +140,27 @@ bool RecordingReader::Feed(const char *bytes, qsizetype size, RunTaker &&run)
 {
     if (!Refused.isEmpty())
         return false;
-    // Text holds no NUL; a file system can leave them where a power cut
-    // tore the file's end. Nearly every part holds none, and is not searched
-    // for them line by line.
-    const bool nuls = std::memchr(bytes, '\0', size_t(size)) != nullptr;
     const char *at = bytes;
     const char *const end = bytes + size;
     while (at < end) {
         const char *lineEnd = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
         const char *const stop = lineEnd ? lineEnd : end;
-        if (nuls) {
-            // What a NUL cuts is lost; what follows the last one may be a
-            // record written after the damage.
-            while (const char *nul = static_cast<const char *>(
-                       std::memchr(at, '\0', size_t(stop - at)))) {
-                // Named for what comes first in the file, however it is fed.
-                if (!Discarding && Partial.size() + (nul - at) > LongestLine)
-                    TooLong();
-                if (!Damaged())
-                    return false;
-                at = nul + 1;
-            }
-        }
-        if (!Discarding && Partial.size() + (stop - at) > LongestLine)
-            TooLong();
+        if (!Discarding && Partial.size() + (stop - at) > LongestLine && !TooLong())
+            return false;
         if (!lineEnd) {
-            if (!Discarding)
-                Partial.append(at, end - at);
+            if (Discarding)
+                break;
+            // Binary data from the start need not wait for a line end.
+            if (Found == RecordingKind::Unknown && std::memchr(at, '\0', size_t(end - at))) {
+                Refused = Binary(true);
+                return false;
+            }
+            Partial.append(at, end - at);
             break;
         }
         bool going = true;
         if (Discarding)
-            ++LineNumber;
+            ++LineNumber; // named when it was found too long
         else if (Partial.isEmpty())
             going = Line(at, lineEnd - at, run);
         else {
@@ -179,7 +168,7 @@ bool RecordingReader::Feed(const char *bytes, qsizetype size, RunTaker &&run)
             going = Line(Partial.constData(), Partial.size(), run);
             Partial.clear();
         }
-        Discarding = LineNamed = false;
+        Discarding = false;
         if (!going)
             return false;
         at = lineEnd + 1;
@@ -192,12 +181,14 @@ bool RecordingReader::Finish(RunTaker &&run)
 {
     if (!Refused.isEmpty())
         return false;
-    if (!Partial.isEmpty() && !LineNamed)
-        Name(LineNumber + 1, QStringLiteral("it has no end: the file ends inside it"));
+    if (!Partial.isEmpty())
+        Name(LineNumber + 1, Partial.contains('\0') ? Binary()
+                                                    : QStringLiteral("it has no end: the file ends "
+                                                                     "inside it"));
     if (!Partial.isEmpty() || Discarding)
         ++LineNumber;
     Partial.clear();
-    Discarding = LineNamed = false;
+    Discarding = false;
     if (Held) {
         Hand(Held->point, Held->text, Held->line, run);
         Held.reset();
@@ -230,10 +221,12 @@ bool RecordingReader::Line(const char *line, qsizetype size, RunTaker &run)
     }
     QString why;
     const std::optional<TrendPoint> read = ReadRecord(Found, line, size, why);
-    if (!read) {
-        if (!LineNamed)
-            Name(LineNumber, why);
-    }
+    if (!read)
+        // NUL is never in text: a file system leaves them where a power cut
+        // tore a file's end.
+        Name(LineNumber, std::memchr(line, '\0', size_t(size)) ? Binary() : why);
+    else if (!Held && (RunCount == 0 || std::abs(read->wall - LatestEnd) <= OddTimeMilliseconds))
+        Hand(*read, QByteArrayView(line, size), LineNumber, run); // nearly every run
     else
         Take(*read, QByteArrayView(line, size), run);
     return true;
