@@ -85,6 +85,20 @@ std::pair<double, double> MeanRows(const QImage &image)
     return {counts[0] ? rows[0] / counts[0] : -1, counts[1] ? rows[1] / counts[1] : -1};
 }
 
+// The texts of an SVG file's elements named `element`, in order.
+QStringList SvgTexts(const QString &path, QLatin1String element)
+{
+    QFile svg(path);
+    QStringList texts;
+    if (!svg.open(QIODevice::ReadOnly))
+        return texts;
+    QXmlStreamReader xml(&svg);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == element)
+            texts << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    return texts;
+}
+
 } // namespace
 
 class PlotCommandTest : public QObject
@@ -283,16 +297,10 @@ void PlotCommandTest::aSingleRunHasATimeAxis()
     const QString picture = folder.filePath(QStringLiteral("one.svg"));
     QVERIFY(Write(recording, Recording(RecordFormat::Csv, 1, 50, 50)));
     QCOMPARE(Plot({recording, "-o", picture}).status, 0);
-    QFile svg(picture);
-    QVERIFY(svg.open(QIODevice::ReadOnly));
     // Labels of whole seconds before the run, at 09:00:00 local time.
-    QXmlStreamReader xml(&svg);
-    int times = 0;
-    while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text"))
-            times += xml.readElementText(QXmlStreamReader::IncludeChildElements)
-                         .contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")));
-    QVERIFY2(times >= 2, qPrintable(QString::number(times)));
+    const QStringList times = SvgTexts(picture, QLatin1String("text"))
+                                  .filter(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")));
+    QVERIFY2(times.size() >= 2, qPrintable(times.join(QLatin1Char(' '))));
 }
 
 void PlotCommandTest::theCaptionCountsTheRunsDrawn_data()
@@ -321,13 +329,9 @@ void PlotCommandTest::theCaptionCountsTheRunsDrawn()
     QVERIFY(Write(recording, Recording(RecordFormat::Csv, 400, 50, 201)));
     const Outcome done = Plot(QStringList{recording, "-o", picture} + range);
     QCOMPARE(done.status, 0);
-    QFile svg(picture);
-    QVERIFY(svg.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&svg);
-    QString title;
-    while (!xml.atEnd() && title.isEmpty())
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("title"))
-            title = xml.readElementText();
+    const QStringList titles = SvgTexts(picture, QLatin1String("title"));
+    QVERIFY(!titles.isEmpty());
+    const QString title = titles.first();
     // The runs drawn, from the first to the last, in the program's locale
     // (C) and the machine's time zone.
     const QDateTime nine(QDate(2026, 3, 1), QTime(9, 0), Qt::OffsetFromUTC, 3600);

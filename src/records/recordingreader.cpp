@@ -122,15 +122,11 @@ bool Spread(Text mean, Text min, Text max, Text sd, TrendPoint &run, QString &re
     return true;
 }
 
-std::optional<TrendPoint> CsvRecord(Text line, QString &reason)
+// A run from a line that begins with its time and ends with its mean, min,
+// max and sd (after a device's name, which may hold commas: so they are
+// found from the end).
+std::optional<TrendPoint> TimeAndSpread(Text line, QString &reason)
 {
-    // time,port,device,24 readings,mean,min,max,sd: the device may be
-    // quoted and hold commas, so the last four are found from the end.
-    constexpr std::ptrdiff_t Commas = CsvFieldCount - 1;
-    if (std::count(line.begin(), line.end(), ',') < Commas) {
-        reason = QStringLiteral("it has fewer than %1 fields").arg(CsvFieldCount);
-        return std::nullopt;
-    }
     std::size_t cut[4];
     std::size_t from = line.size();
     for (std::size_t &at : cut) {
@@ -150,30 +146,25 @@ std::optional<TrendPoint> CsvRecord(Text line, QString &reason)
     return run;
 }
 
+std::optional<TrendPoint> CsvRecord(Text line, QString &reason)
+{
+    // time,port,device,24 readings,mean,min,max,sd.
+    constexpr std::ptrdiff_t Commas = CsvFieldCount - 1;
+    if (std::count(line.begin(), line.end(), ',') < Commas) {
+        reason = QStringLiteral("it has fewer than %1 fields").arg(CsvFieldCount);
+        return std::nullopt;
+    }
+    return TimeAndSpread(line, reason);
+}
+
 std::optional<TrendPoint> SummaryRecord(Text line, QString &reason)
 {
     // time,mean,min,max,sd, as a trend window saves the runs in view.
-    std::size_t cut[4];
-    std::size_t from = 0;
-    for (std::size_t &at : cut) {
-        at = line.find(',', from);
-        if (at == Text::npos) {
-            reason = QStringLiteral("it has fewer than 5 fields");
-            return std::nullopt;
-        }
-        from = at + 1;
-    }
-    TrendPoint run;
-    if (!IsoTime(line.substr(0, cut[0]), run.wall)) {
-        reason = QStringLiteral("its time is not an ISO 8601 time");
+    if (std::count(line.begin(), line.end(), ',') != 4) {
+        reason = QStringLiteral("it has not the 5 fields of a trend's saved run");
         return std::nullopt;
     }
-    if (!Spread(line.substr(cut[0] + 1, cut[1] - cut[0] - 1),
-                line.substr(cut[1] + 1, cut[2] - cut[1] - 1),
-                line.substr(cut[2] + 1, cut[3] - cut[2] - 1), line.substr(cut[3] + 1), run, reason))
-        return std::nullopt;
-    run.at = run.wall;
-    return run;
+    return TimeAndSpread(line, reason);
 }
 
 // The values of a json object's keys that a run needs, found in one pass
