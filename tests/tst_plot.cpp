@@ -3,6 +3,7 @@
 // mapping of units to pixels.
 #include "window/plotsurface.h"
 #include "drawing/plot.h"
+#include "measure/measurement.h"
 
 #include <QTest>
 

@@ -1,17 +1,21 @@
 // vantrel --plot as a script runs it: the real program, no display, a
 // recording drawn to PNG or SVG, and every bad input told with a status and
 // a message, the file never changed.
+#include "measure/measurement.h"
+#include "measure/volts.h"
 #include "records/records.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <cmath>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -21,9 +25,10 @@ struct Outcome
 {
     int status = -1;
     QString err;
+    QString out;
 };
 
-Outcome Plot(const QStringList &arguments)
+Outcome Vantrel(const QStringList &arguments)
 {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -31,7 +36,7 @@ Outcome Plot(const QStringList &arguments)
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(VANTREL_PROGRAM), QStringList{"--plot"} + arguments);
+    program.start(QStringLiteral(VANTREL_PROGRAM), arguments);
     // Seconds at most, whatever the file: a hang fails here.
     if (!program.waitForFinished(30'000)) {
         program.kill();
@@ -39,18 +44,26 @@ Outcome Plot(const QStringList &arguments)
         return {};
     }
     return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
-            QString::fromLocal8Bit(program.readAllStandardError())};
+            QString::fromLocal8Bit(program.readAllStandardError()),
+            QString::fromUtf8(program.readAllStandardOutput())};
 }
 
-// A recording of `runs` runs half a second apart: the first half reading
-// `low`, the second `high`.
-QByteArray Recording(RecordFormat format, int runs, std::int16_t low, std::int16_t high)
+Outcome Plot(const QStringList &arguments)
+{
+    return Vantrel(QStringList{"--plot"} + arguments);
+}
+
+const QDateTime Nine(QDate(2026, 3, 1), QTime(9, 0), Qt::OffsetFromUTC, 3600);
+
+// A recording of `runs` runs half a second apart from `start`: the first
+// half reading `low`, the second `high`.
+QByteArray Recording(RecordFormat format, int runs, std::int16_t low, std::int16_t high,
+                     const QDateTime &start = Nine)
 {
     QString text = RecordHeader(format);
-    const QDateTime nine(QDate(2026, 3, 1), QTime(9, 0), Qt::OffsetFromUTC, 3600);
     for (int k = 0; k < runs; ++k) {
         CompletedRun run;
-        run.end = nine.addMSecs(500 * k);
+        run.end = start.addMSecs(500 * k);
         run.port = QStringLiteral("COM4");
         run.device = QStringLiteral("/dev/ttyS3");
         run.readings.fill(k < runs / 2 ? low : high);
@@ -116,6 +129,10 @@ private slots:
     void aSingleRunHasATimeAxis();
     void theCaptionCountsTheRunsDrawn_data();
     void theCaptionCountsTheRunsDrawn();
+    void severalFilesAreOneHistory_data();
+    void severalFilesAreOneHistory();
+    void statsGivesTheFiguresOfTheRunsAsked_data();
+    void statsGivesTheFiguresOfTheRunsAsked();
 };
 
 void PlotCommandTest::drawsTheMeanOverTime_data()
@@ -178,7 +195,7 @@ void PlotCommandTest::badInputIsTold_data()
     QTest::addColumn<QString>("says");
     const QByteArray good = Recording(RecordFormat::Csv, 10, 50, 201);
     QTest::newRow("missing") << "missing" << QByteArray() << 8 << "there is no such file";
-    QTest::newRow("a folder") << "folder" << QByteArray() << 8 << "it is a folder";
+    QTest::newRow("an empty folder") << "folder" << QByteArray() << 8 << "holds no files";
     QTest::newRow("a FIFO") << "fifo" << QByteArray() << 8 << "it is a FIFO";
     QTest::newRow("empty") << "file" << QByteArray() << 8 << "it is empty";
     QTest::newRow("a header alone")
@@ -341,6 +358,115 @@ void PlotCommandTest::theCaptionCountsTheRunsDrawn()
     QCOMPARE(title, QStringLiteral("runs.csv: %1 runs, %2 to %3")
                         .arg(last - first + 1)
                         .arg(when(first), when(last)));
+}
+
+void PlotCommandTest::severalFilesAreOneHistory_data()
+{
+    // Two days of 400 runs from 09:00: 1.0 V on the first, 4.0 V on the
+    // second; and a third file of 4.0 V begun while the first recorded.
+    QTest::addColumn<QStringList>("named"); // files in the folder, or "." for the folder
+    QTest::addColumn<QString>("says");      // what standard error says, if anything
+    QTest::newRow("the later day named first") << QStringList{"b.csv", "a.csv"} << QString();
+    QTest::newRow("their folder, with a note in it")
+        << QStringList{"."} << QStringLiteral("notes.txt\" is passed over");
+    QTest::newRow("files that overlap")
+        << QStringList{"a.csv", "c.csv"} << QStringLiteral("overlap in time");
+}
+
+void PlotCommandTest::severalFilesAreOneHistory()
+{
+    QFETCH(QStringList, named);
+    QFETCH(QString, says);
+    QTemporaryDir folder, pictures;
+    QVERIFY(Write(folder.filePath("a.csv"), Recording(RecordFormat::Csv, 400, 50, 50)));
+    QVERIFY(Write(folder.filePath("b.csv"),
+                  Recording(RecordFormat::Json, 400, 201, 201, Nine.addDays(1))));
+    if (named.contains("c.csv"))
+        QVERIFY(Write(folder.filePath("c.csv"),
+                      Recording(RecordFormat::Csv, 400, 201, 201, Nine.addSecs(150))));
+    if (named == QStringList{"."})
+        QVERIFY(Write(folder.filePath("notes.txt"), "bench A, probe 2\n"));
+    QStringList files;
+    for (const QString &name : named)
+        files << folder.filePath(name);
+    const QString picture = pictures.filePath("both.png");
+    const Outcome drawn = Plot(files + QStringList{"-o", picture, "--size", "600x300"});
+    QCOMPARE(drawn.status, 0);
+    if (says.isEmpty())
+        QVERIFY2(!drawn.err.contains(QLatin1String("vantrel:")), qPrintable(drawn.err));
+    else
+        QVERIFY2(drawn.err.contains(says), qPrintable(drawn.err));
+    // Low on the left, high on the right, whatever order they were named in.
+    const auto [left, right] = MeanRows(QImage(picture));
+    QVERIFY2(left > 0 && right > 0 && left > right + 100,
+             qPrintable(QStringLiteral("left %1, right %2").arg(left).arg(right)));
+    // --stats counts every run of them, each once.
+    const Outcome counted = Vantrel(QStringList{"--stats"} + files);
+    QCOMPARE(counted.status, 0);
+    const QStringList lines = counted.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[1].split(QLatin1Char(','))[2].toInt(), 800);
+}
+
+void PlotCommandTest::statsGivesTheFiguresOfTheRunsAsked_data()
+{
+    // 400 runs half a second apart from 09:00:00 (+01:00), reading 50 for
+    // the first half, 201 for the second.
+    QTest::addColumn<QStringList>("range");
+    QTest::addColumn<int>("lows");  // runs of the first half asked for
+    QTest::addColumn<int>("highs"); // and of the second
+    QTest::newRow("all") << QStringList() << 200 << 200;
+    QTest::newRow("the second half")
+        << QStringList{"--from", "2026-03-01T09:01:40+01:00"} << 0 << 200;
+    QTest::newRow("ten runs of each")
+        << QStringList{"--from", "2026-03-01T09:01:35+01:00", "--to",
+                       "2026-03-01T09:01:45+01:00"}
+        << 10 << 10;
+    QTest::newRow("none") << QStringList{"--from", "2027-01-01T00:00"} << 0 << 0;
+}
+
+void PlotCommandTest::statsGivesTheFiguresOfTheRunsAsked()
+{
+    QFETCH(QStringList, range);
+    QFETCH(int, lows);
+    QFETCH(int, highs);
+    QTemporaryDir folder;
+    const QString recording = folder.filePath(QStringLiteral("runs.csv"));
+    QVERIFY(Write(recording, Recording(RecordFormat::Csv, 400, 50, 201)));
+    const Outcome done = Vantrel(QStringList{"--stats", recording} + range);
+    if (lows + highs == 0) {
+        QCOMPARE(done.status, 8);
+        QVERIFY2(done.err.contains("holds no runs from"), qPrintable(done.err));
+        QVERIFY(done.out.isEmpty());
+        return;
+    }
+    QCOMPARE(done.status, 0);
+    const QStringList lines = done.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0] + QLatin1Char('\n'), FiguresHeader());
+    const QStringList fields = lines[1].split(QLatin1Char(','));
+    QCOMPARE(fields.size(), 8);
+    // What the records say of each half's mean.
+    const double low = FormatVolts(MeanVolts(50), QLocale::c()).toDouble();
+    const double high = FormatVolts(MeanVolts(201), QLocale::c()).toDouble();
+    const int runs = lows + highs;
+    const double mean = (lows * low + highs * high) / runs;
+    const double sd = std::sqrt((lows * (low - mean) * (low - mean)
+                                 + highs * (high - mean) * (high - mean))
+                                / (runs - 1));
+    QCOMPARE(fields[2].toInt(), runs);
+    QVERIFY2(std::abs(fields[3].toDouble() - mean) < 0.0006, qPrintable(lines[1]));
+    QVERIFY2(std::abs(fields[4].toDouble() - sd) < 0.00006, qPrintable(lines[1]));
+    QCOMPARE(fields[5].toDouble(), lows ? low : high);
+    QCOMPARE(fields[6].toDouble(), highs ? high : low);
+    // A step up is a rise; a flat span has none.
+    QCOMPARE(fields[7].toDouble() > 0, lows > 0 && highs > 0);
+    QCOMPARE(fields[7].toDouble() == 0, lows == 0 || highs == 0);
+    // From the first run asked for to the last.
+    const int first = lows ? 200 - lows : 200;
+    QCOMPARE(QDateTime::fromString(fields[0], Qt::ISODateWithMs), Nine.addMSecs(500 * first));
+    QCOMPARE(QDateTime::fromString(fields[1], Qt::ISODateWithMs),
+             Nine.addMSecs(500 * (first + runs - 1)));
 }
 
 QTEST_GUILESS_MAIN(PlotCommandTest)

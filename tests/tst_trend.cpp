@@ -3,7 +3,8 @@
 // that moves only when the test says.
 #include "window/trendwindow.h"
 #include "measure/completedrun.h"
-#include "drawing/trend.h"
+#include "history/spanfigures.h"
+#include "history/trend.h"
 #include "drawing/trendpicture.h"
 #include "measure/volts.h"
 #include "records/records.h"
@@ -91,6 +92,8 @@ class TrendTest : public QObject
 private slots:
     void runsSpreadIsItsTableReadings();
     void keepsRunsUpToItsCapacity();
+    void spanFiguresMatchKnownSpans_data();
+    void spanFiguresMatchKnownSpans();
     void columnsHoldTheirRunsLowestAndHighest();
     void columnsOfManyRunsMatchTheRunsOneByOne_data();
     void columnsOfManyRunsMatchTheRunsOneByOne();
@@ -152,6 +155,84 @@ void TrendTest::keepsRunsUpToItsCapacity()
     trend.Add(Point(1000, 6, 0, 0));
     QCOMPARE(trend.At(2).at, qint64(2500));
     QCOMPARE(trend.At(2).wall, qint64(1000));
+}
+
+void TrendTest::spanFiguresMatchKnownSpans_data()
+{
+    // Runs half a second apart from `start` (ms): `first` volts, rising by
+    // `slope` volts an hour, then `step` volts more from the middle run on.
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("slope");
+    QTest::addColumn<double>("step");
+    QTest::newRow("one run") << qint64(0) << 1 << 2.5 << 0.0 << 0.0;
+    QTest::newRow("a constant") << qint64(1'000) << 600 << 1.234 << 0.0 << 0.0;
+    QTest::newRow("a ramp") << qint64(0) << 7'201 << 1.0 << 0.5 << 0.0;
+    QTest::newRow("a falling ramp") << qint64(0) << 1'000 << 4.0 << -2.0 << 0.0;
+    QTest::newRow("a step") << qint64(0) << 1'000 << 1.0 << 0.0 << 3.0;
+    // Two years of runs from 2026, near full scale: the sums must not lose
+    // the small spread to the large offsets.
+    QTest::newRow("far from zero") << qint64(1'780'000'000'000) << 2'000'000 << 4.9 << 0.0001
+                                   << 0.0;
+}
+
+void TrendTest::spanFiguresMatchKnownSpans()
+{
+    QFETCH(qint64, start);
+    QFETCH(int, runs);
+    QFETCH(double, first);
+    QFETCH(double, slope);
+    QFETCH(double, step);
+    constexpr double HoursARun = 0.5 / 3600;
+    TrendHistory trend(TrendHistory::RecordingCapacity);
+    trend.Add(Point(start - 500, 9, 9, 9)); // before the span
+    std::vector<double> means;
+    for (int k = 0; k < runs; ++k) {
+        means.push_back(first + slope * k * HoursARun + (k >= runs / 2 ? step : 0.0));
+        trend.Add(Point(start + 500 * qint64(k), float(means.back()), 0, 5));
+    }
+    trend.Add(Point(start + 500 * qint64(runs), 0, 0, 0)); // after it
+    const SpanFigures figures = FiguresOf(trend, 1, std::size_t(runs) + 1);
+
+    // What the runs kept (as floats) give, by the textbook formulas in
+    // long double.
+    long double sum = 0, low = HUGE_VALL, high = -HUGE_VALL;
+    for (double &mean : means) {
+        mean = double(float(mean));
+        sum += mean;
+        low = std::min<long double>(low, mean);
+        high = std::max<long double>(high, mean);
+    }
+    const long double mean = sum / runs;
+    long double squares = 0, products = 0, times = 0;
+    const long double midTime = (runs - 1) / 2.0L * HoursARun;
+    for (int k = 0; k < runs; ++k) {
+        const long double time = k * HoursARun - midTime;
+        squares += (means[std::size_t(k)] - mean) * (means[std::size_t(k)] - mean);
+        products += time * (means[std::size_t(k)] - mean);
+        times += time * time;
+    }
+    QCOMPARE(figures.runs, qint64(runs));
+    QCOMPARE(figures.firstWall, start);
+    QCOMPARE(figures.lastWall, start + 500 * qint64(runs - 1));
+    const double tolerance = 1e-9;
+    QVERIFY2(std::abs(figures.mean - double(mean)) < tolerance, qPrintable(QString::number(figures.mean, 'g', 17)));
+    QCOMPARE(figures.low, double(low));
+    QCOMPARE(figures.high, double(high));
+    const double sd = runs > 1 ? double(std::sqrt(squares / (runs - 1))) : 0.0;
+    QVERIFY2(std::abs(figures.sd - sd) < tolerance,
+             qPrintable(QStringLiteral("%1, not %2").arg(figures.sd, 0, 'g', 17).arg(sd, 0, 'g', 17)));
+    const double drift = times > 0 ? double(products / times) : 0.0;
+    QVERIFY2(std::abs(figures.driftPerHour - drift) < tolerance * std::max(1.0, std::abs(drift)),
+             qPrintable(QStringLiteral("%1, not %2")
+                            .arg(figures.driftPerHour, 0, 'g', 17)
+                            .arg(drift, 0, 'g', 17)));
+    // A ramp's drift is its slope, within what floats keep of the means.
+    if (step == 0 && runs > 1)
+        QVERIFY2(std::abs(figures.driftPerHour - slope) < 1e-6 + 1e-4 * std::abs(slope),
+                 qPrintable(QString::number(figures.driftPerHour, 'g', 17)));
+    QCOMPARE(FiguresOf(trend, 0, 0).runs, qint64(0));
 }
 
 void TrendTest::columnsHoldTheirRunsLowestAndHighest()

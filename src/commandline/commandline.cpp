@@ -24,15 +24,16 @@ const char QtOptionsWithValue[] = "platform platformpluginpath platformtheme plu
                                   "session qmljsdebugger";
 const char QtFlags[] = "reverse widgetcount nograb dograb sync cmap testability";
 
-const char Usage[] = "usage: vantrel [RECORDING] | [--measure [--runs N] [--port COM4|COM3] "
-                     "[--format csv|json|text|influx [--tag KEY=VALUE]...]] | --plot FILE -o "
-                     "OUT.png|OUT.svg [--size WxH] [--from TIME] [--to TIME] | --list-ports | "
-                     "--help | --version";
+const char Usage[] = "usage: vantrel [RECORDING...] | [--measure [--runs N] [--port COM4|COM3] "
+                     "[--format csv|json|text|influx [--tag KEY=VALUE]...]] | --plot FILE... -o "
+                     "OUT.png|OUT.svg [--size WxH] [--from TIME] [--to TIME] | --stats FILE... "
+                     "[--from TIME] [--to TIME] | --list-ports | --help | --version";
 
 const char Description[]
     = R"(Reads a measuring device on a serial port (COM4, else COM3) and shows its
-readings in volts in a window; a RECORDING named opens in a trend window of
-its own. With --measure it performs measurement runs
+readings in volts in a window; the RECORDINGs named (files, or folders of
+them) open as one history in a trend window of its own. With --measure it
+performs measurement runs
 with no window and no display, and writes each run's 24 readings in volts and
 their mean to standard output as the run ends; messages go to standard error.
 
@@ -43,11 +44,17 @@ or SIGHUP: the run in progress is dropped); 2 usage error; 3 no port opened;
 reader of standard output closed it (a pipe). --list-ports, --help and
 --version: 0, or 6 or 7 when their output could not be written.
 
-With --plot it draws a recording (csv, json or influx, as --measure writes
-them) as the trend window does, with no display, to a PNG or SVG file:
-0 drawn (lines that are not records are named on standard error); 2 usage
-error; 6 the picture could not be written; 8 the file cannot be read or
-holds no runs (from --from to --to).
+With --plot it draws recordings (csv, json or influx, as --measure writes
+them; several files, or a folder of them, as one history in time order) as
+the trend window does, with no display, to a PNG or SVG file: 0 drawn (lines
+that are not records, and files that overlap in time, are named on standard
+error); 2 usage error; 6 the picture could not be written; 8 a file cannot
+be read, or they hold no runs (from --from to --to). With --stats it reads
+them so and writes the figures of their runs from --from to --to to
+standard output as csv: the first and last run's time, the number of runs,
+the mean of their means, its SD, the lowest and highest mean, and the drift
+(least-squares slope) in volts an hour; statuses as --plot, and 7 as
+--measure.
 
 Environment:
   VANTREL_COM4, VANTREL_COM3  the device that each port stands for, e.g.
@@ -59,6 +66,8 @@ Examples:
   vantrel --measure --runs 0 --format json >> log.jsonl   (until Ctrl+C)
   vantrel --measure --runs 0 --format influx --tag bench=A1   (for Telegraf)
   vantrel --plot log.csv -o today.png --from 2026-03-01T08:00 --size 1600x600
+  vantrel --plot logs/ -o month.png            (a folder: all its recordings)
+  vantrel --stats lab-*.csv --from 2026-03-01T10:00 --to 2026-03-01T11:00
   vantrel --list-ports)";
 
 // Why influx lines of a run on the port or ports that `options` may open
@@ -91,16 +100,21 @@ std::optional<qint64> GivenTime(const QString &text)
 }
 
 template <typename Usage>
-CommandLine PlotCommand(CommandLine &command, const QString &file, const QString &output,
-                        const QString &size, const QString &from, const QString &to, Usage usage)
+CommandLine PlotCommand(CommandLine &command, bool picture, const QStringList &files,
+                        const QString &output, const QString &size, const QString &from,
+                        const QString &to, Usage usage)
 {
     PlotOptions &plot = command.plot;
-    plot.file = file;
+    plot.files = files;
     plot.output = output;
-    if (plot.output.isEmpty())
+    if (!picture) {
+        if (!output.isEmpty() || !size.isEmpty())
+            return usage(QStringLiteral("-o and --size go with --plot; --stats writes to "
+                                        "standard output"));
+    } else if (plot.output.isEmpty())
         return usage(QStringLiteral("--plot needs -o OUT.png or -o OUT.svg"));
-    if (!plot.output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
-        && !plot.output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+    else if (!plot.output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
+             && !plot.output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
         return usage(QStringLiteral("-o %1: the picture is a .png or an .svg file")
                          .arg(Quoted(plot.output)));
     if (!size.isEmpty()) {
@@ -127,7 +141,7 @@ CommandLine PlotCommand(CommandLine &command, const QString &file, const QString
     }
     if (plot.from && plot.to && *plot.to <= *plot.from)
         return usage(QStringLiteral("--to is before --from"));
-    command.mode = CommandLine::Mode::Plot;
+    command.mode = picture ? CommandLine::Mode::Plot : CommandLine::Mode::Stats;
     return command;
 }
 
@@ -168,9 +182,15 @@ CommandLine ReadCommandLine(const QStringList &arguments)
                                        QStringLiteral("Lists the serial ports present and where "
                                                       "COM4 and COM3 lead."));
     const QCommandLineOption plot(QStringLiteral("plot"),
-                                  QStringLiteral("Draws the recording FILE to the picture that -o "
-                                                 "names, with no window."),
+                                  QStringLiteral("Draws the recording FILE, and those named after "
+                                                 "it, to the picture that -o names, with no "
+                                                 "window."),
                                   QStringLiteral("FILE"));
+    const QCommandLineOption stats(QStringLiteral("stats"),
+                                   QStringLiteral("Writes the figures of the runs of the "
+                                                  "recording FILE, and those named after it, "
+                                                  "as csv."),
+                                   QStringLiteral("FILE"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("With --plot: the picture, OUT.png or OUT.svg."),
                                     QStringLiteral("OUT"));
@@ -179,15 +199,16 @@ CommandLine ReadCommandLine(const QStringList &arguments)
                                                  "pixels (1200x600)."),
                                   QStringLiteral("WxH"));
     const QCommandLineOption from(QStringLiteral("from"),
-                                  QStringLiteral("With --plot: the runs from TIME on (ISO 8601, "
+                                  QStringLiteral("With --plot or --stats: the runs from TIME on (ISO 8601, "
                                                  "local time unless it says, e.g. "
                                                  "2026-03-01T08:00)."),
                                   QStringLiteral("TIME"));
     const QCommandLineOption to(QStringLiteral("to"),
-                                QStringLiteral("With --plot: the runs before TIME."),
+                                QStringLiteral("With --plot or --stats: the runs before TIME."),
                                 QStringLiteral("TIME"));
     parser.addOptions(
-        {help, version, measure, runs, port, format, tag, plot, output, size, from, to, listPorts});
+        {help, version, measure, runs, port, format, tag, plot, stats, output, size, from, to,
+         listPorts});
     QStringList qtOptions;
     auto addQtOptions = [&](const char *names, const QString &value) {
         for (const QString &name : QString::fromLatin1(names).split(QLatin1Char(' '))) {
@@ -211,9 +232,6 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     if (!parser.parse(arguments))
         return usage(Printable(parser.errorText())); // it quotes the argument
     const QStringList files = parser.positionalArguments();
-    if (files.size() > 1)
-        return usage(QStringLiteral("unexpected argument %1: the window opens one recording")
-                         .arg(Quoted(files.at(1))));
     if (parser.isSet(help)) {
         command.mode = CommandLine::Mode::Help;
         return command;
@@ -225,27 +243,39 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     const bool measuring = parser.isSet(measure);
     const bool listing = parser.isSet(listPorts);
     const bool plotting = parser.isSet(plot);
+    const bool counting = parser.isSet(stats);
     const bool plotOptions
         = parser.isSet(output) || parser.isSet(size) || parser.isSet(from) || parser.isSet(to);
-    if (plotOptions && !plotting)
+    if (plotOptions && !plotting && !counting)
         return usage(QStringLiteral("-o, --size, --from and --to go with --plot"));
-    if (plotting) {
+    if (plotting || counting) {
+        const QString name = plotting ? QStringLiteral("--plot") : QStringLiteral("--stats");
+        if (plotting && counting)
+            return usage(QStringLiteral("--plot and --stats go alone"));
         if (measuring || listing || parser.isSet(runs) || parser.isSet(port) || parser.isSet(format)
             || parser.isSet(tag))
-            return usage(QStringLiteral("--plot goes with -o, --size, --from and --to alone"));
-        for (const QString &name : parser.optionNames())
-            if (qtOptions.contains(name))
-                return usage(QStringLiteral("-%1 is for the window; --plot uses no window system")
-                                 .arg(name));
-        return PlotCommand(command, parser.value(plot), parser.value(output), parser.value(size),
-                           parser.value(from), parser.value(to), usage);
+            return usage(plotting
+                             ? QStringLiteral("--plot goes with -o, --size, --from and --to alone")
+                             : QStringLiteral("--stats goes with --from and --to alone"));
+        for (const QString &option : parser.optionNames())
+            if (qtOptions.contains(option))
+                return usage(QStringLiteral("-%1 is for the window; %2 uses no window system")
+                                 .arg(option, name));
+        const QStringList named = parser.values(plotting ? plot : stats);
+        if (named.size() > 1)
+            return usage(QStringLiteral("%1 is given once, followed by the files").arg(name));
+        return PlotCommand(command, plotting, named + files, parser.value(output),
+                           parser.value(size), parser.value(from), parser.value(to), usage);
     }
-    if (!files.isEmpty() && (plotting || measuring || listing))
+    if (!files.isEmpty() && (measuring || listing))
         return usage(QStringLiteral("unexpected argument %1").arg(Quoted(files.first())));
     if (!measuring && !listing) {
         if (parser.isSet(runs) || parser.isSet(port) || parser.isSet(format) || parser.isSet(tag))
             return usage(QStringLiteral("--runs, --port, --format and --tag go with --measure"));
-        command.recording = files.value(0);
+        if (files.size() > 1)
+            return usage(QStringLiteral("unexpected argument %1: the window opens one recording")
+                             .arg(Quoted(files.at(1))));
+        command.recordings = files;
         return command; // the window, with Qt's own options
     }
     if (measuring && listing)
@@ -383,6 +413,7 @@ int AnswerCommand(const CommandLine &command, int argc, char *argv[], SerialLibr
                          command.text.toLocal8Bit().constData());
             return UsageError;
         case CommandLine::Mode::ListPorts: return answer(PortListText());
+        case CommandLine::Mode::Stats: return PrintFigures(command.plot, stdout, stderr);
         case CommandLine::Mode::Measure:
             std::fputs(PortsFileWarnings().toLocal8Bit().constData(), stderr);
             return MeasureWithoutWindow(library, command.measure, stdout, stderr);

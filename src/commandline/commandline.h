@@ -3,7 +3,8 @@
 // The program's command line, one of its two faces: it reads the options
 // (with none of its own it is the window's, and Qt's own options, such as
 // -platform, are left to Qt), and answers every command that needs no
-// window: --measure, --list-ports, --help, --version and usage errors, with
+// window: --measure, --plot, --stats, --list-ports, --help, --version and
+// usage errors, with
 // no display, on Qt Core alone. It never includes the window's headers, nor
 // Qt Widgets: the build refuses both.
 
@@ -17,11 +18,11 @@ class SerialLibrary;
 
 struct CommandLine
 {
-    enum class Mode { Window, Measure, Plot, ListPorts, Help, Version, UsageError };
+    enum class Mode { Window, Measure, Plot, Stats, ListPorts, Help, Version, UsageError };
     Mode mode = Mode::Window;
     HeadlessOptions measure; // Measure's
-    PlotOptions plot;        // Plot's
-    QString recording;       // Window's: a recording to open, if any
+    PlotOptions plot;        // Plot's and Stats'
+    QStringList recordings;  // Window's: recordings (or folders) to open as one, if any
     QString text;            // Help's text, or UsageError's reason
 };
 

@@ -4,7 +4,7 @@
 // to highest of its readings as a band around it, a volts axis that follows
 // what is in view and a time axis in clock times.
 
-#include "drawing/trend.h"
+#include "history/trend.h"
 
 #include <QRect>
 #include <QString>

@@ -4,7 +4,7 @@
 // (the clipboard, the command line's records, the recorder, the trend) is
 // handed this and formats it itself.
 
-#include "drawing/trend.h"
+#include "history/trend.h"
 #include "measure/measurement.h"
 
 #include <QDateTime>

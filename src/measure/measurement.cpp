@@ -1,7 +1,6 @@
 #include "measure/measurement.h"
 
 #include "link/seriallibrary.h"
-#include "drawing/plot.h"
 #include "measure/volts.h"
 
 namespace {

@@ -22,6 +22,12 @@ inline constexpr int ReadoutLabelNumber = 25;
 // up: about three seconds against a silent device.
 inline constexpr int MaxRejectedReadings = 10;
 
+// The bases that a run's bars stand on (RunDisplay::Bar): readings during
+// acquisition stand 60 units higher than the results, where reading 0 sits
+// on the bottom line.
+inline constexpr int AcquisitionBase = 200;
+inline constexpr int ResultBase = 260;
+
 enum class GiveUpReason { NoAnswer, ReadsZero };
 
 // Whoever shows a run: the window sets its labels and draws on its plot; the
@@ -34,7 +40,7 @@ public:
 
     // DrawGrid: the plot cleared, the grid drawn.
     virtual void Grid() = 0;
-    // The bar of `reading` at `slot` from `base` (see measure/plot.h).
+    // The bar of `reading` at `slot` from `base` (AcquisitionBase or ResultBase).
     virtual void Bar(int slot, std::int16_t reading, int base) = 0;
     // Label1 .. Label25 shows `text`.
     virtual void Label(int number, const QString &text) = 0;

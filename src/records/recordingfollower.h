@@ -9,7 +9,7 @@
 // A file gone, or that cannot be read for a moment, is said and looked for
 // again. The file is only read, never written.
 
-#include "drawing/trend.h"
+#include "history/trend.h"
 #include "records/recordingreader.h"
 
 #include <QByteArray>

@@ -8,7 +8,7 @@
 // waits for the rest. Only what looking back needs is kept of a run: when it
 // ended, its mean and its spread.
 
-#include "drawing/trend.h"
+#include "history/trend.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -214,3 +214,19 @@ QString FormatSummary(const TrendPoint &run)
         .arg(IsoTime(QDateTime::fromMSecsSinceEpoch(run.wall)), FormatVolts(run.mean, c),
              FormatVolts(run.min, c), FormatVolts(run.max, c), FormatVolts(run.sd, c));
 }
+
+QString FiguresHeader()
+{
+    return QStringLiteral("from,to,runs,mean_V,sd_V,min_V,max_V,drift_V_per_h\n");
+}
+
+QString FormatFigures(const SpanFigures &figures)
+{
+    const QLocale c = QLocale::c();
+    return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8\n")
+        .arg(IsoTime(QDateTime::fromMSecsSinceEpoch(figures.firstWall)),
+             IsoTime(QDateTime::fromMSecsSinceEpoch(figures.lastWall)),
+             QString::number(figures.runs), FormatVolts(figures.mean, c),
+             c.toString(figures.sd, 'f', 4), FormatVolts(figures.low, c),
+             FormatVolts(figures.high, c), c.toString(figures.driftPerHour, 'f', 6));
+}

@@ -8,6 +8,7 @@
 // refuses a widget header here, so that the command line can use it with no
 // display.
 
+#include "history/spanfigures.h"
 #include "measure/completedrun.h"
 
 #include <QList>
@@ -69,6 +70,13 @@ QString FormatRecord(const CompletedRun &record, RecordFormat format,
 // and a run's line, with their line ends.
 QString SummaryHeader();
 QString FormatSummary(const TrendPoint &run);
+
+// The figures of a span of runs as csv, for --stats and Copy: the header
+// line, and the figures' line, with their line ends. The mean and the
+// extremes have a reading's decimals, the SD and the drift (volts an hour)
+// finer ones, as they are what a stability test reads.
+QString FiguresHeader();
+QString FormatFigures(const SpanFigures &figures);
 
 // Tab-separated, as a spreadsheet pastes it into cells: a header row, then
 // the time, the 24 readings in the table's order and the mean, as the window

@@ -34,7 +34,7 @@
 #include "link/seriallibrary.h"
 #include "measure/measurement.h"
 #include "measure/monotonicclock.h"
-#include "drawing/trend.h"
+#include "history/trend.h"
 #include "records/recorder.h"
 #include "records/records.h"
 #include "window/messagebox.h"

@@ -1,4 +1,4 @@
-#include "drawing/trend.h"
+#include "history/trend.h"
 
 #include <algorithm>
 #include <climits>

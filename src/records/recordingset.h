@@ -1,0 +1,60 @@
+#pragma once
+
+// Several recordings as one history, as a lab keeps them: a file a day, a
+// folder of them, a file from each bench. The files are read each whole,
+// and their runs put together in time order; files whose times overlap are
+// said, and their runs interleaved by time.
+
+#include "history/trend.h"
+#include "records/recordingreader.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// A file to read, and whether it was found in a folder: a folder may hold
+// other files (a note, a picture), which are passed over, while a file
+// named that is no recording is an error.
+struct RecordingFile
+{
+    QString path;
+    bool inFolder = false;
+};
+
+// The files that `paths` name, in the order given, a folder standing for
+// its files (not those whose names begin with a dot, nor its folders) in
+// the order of their names, which for names made of dates is the order of
+// days. Empty with the reason when a folder named holds no files.
+QList<RecordingFile> RecordingFiles(const QStringList &paths, QString &failure);
+
+// What reading one of the files found.
+struct RecordingFileRead
+{
+    RecordingFile file;
+    RecordingReader reader; // its kind, the lines skipped, the clock set back
+    QString failure;        // why it was not read; empty when it was
+    qint64 runs = 0;
+    qint64 firstWall = 0, lastWall = 0; // its earliest and latest run
+};
+
+// Two files whose times overlap: `later` has runs from `from` to `to`
+// (milliseconds since the epoch) while `earlier` was still recording.
+struct RecordingOverlap
+{
+    QString earlier, later;
+    qint64 from = 0, to = 0;
+};
+
+struct RecordingSetRead
+{
+    std::vector<RecordingFileRead> files; // in the order of their first runs
+    QList<RecordingOverlap> overlaps;
+};
+
+// Reads `files` and adds their runs to `history` in time order: each file's
+// runs in its own order, files one after another by their first runs, and
+// the runs of files that overlap interleaved by time. A file that cannot be
+// read adds nothing and says why.
+RecordingSetRead ReadRecordingSet(const QList<RecordingFile> &files, TrendHistory &history);
