@@ -178,6 +178,7 @@ private slots:
     void failingOutputEndsIt_data();
     void failingOutputEndsIt();
     void appendingKeepsOneHeader();
+    void outputGoesToAFileADay();
     void fileTakesWholeRecordsOnly();
     void secondWriterIsRefused_data();
     void secondWriterIsRefused();
@@ -519,6 +520,39 @@ void CommandLineTest::appendingKeepsOneHeader()
         QCOMPARE(lines[record].count(','), CsvFields - 1);
 }
 
+void CommandLineTest::outputGoesToAFileADay()
+{
+    SimDevice device;
+    QVERIFY(device.IsUp());
+    QTemporaryDir folder;
+    Program program(device.LinkPath());
+    constexpr int Runs = 3;
+    QVERIFY(program.Run({"--measure", "--runs", QString::number(Runs), "--output",
+                         folder.filePath(QStringLiteral("lab-%Y-%m-%d.csv"))},
+                        2 * Runs * 1500 + 1000));
+    QCOMPARE(program.Process.exitCode(), 0);
+    QVERIFY2(program.Out.isEmpty(), qPrintable(program.Out));
+    // One file for the day, or two where the runs crossed midnight: each
+    // a whole recording holding the runs that ended on its date.
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
+    QVERIFY2(files.size() == 1 || files.size() == 2, qPrintable(files.join(QLatin1Char(' '))));
+    int total = 0;
+    for (const QString &name : files) {
+        const QByteArray text = Contents(folder.filePath(name));
+        int records = 0;
+        QString wrong;
+        QVERIFY2(WholeCsvLines(text, records, wrong), qPrintable(wrong));
+        total += records;
+        for (const QByteArray &line : text.split('\n').mid(1, records)) {
+            const QDateTime end = QDateTime::fromString(QString::fromLatin1(line.left(
+                                                            line.indexOf(','))),
+                                                        Qt::ISODateWithMs);
+            QCOMPARE(name, end.toLocalTime().toString(QStringLiteral("'lab-'yyyy-MM-dd'.csv'")));
+        }
+    }
+    QCOMPARE(total, Runs);
+}
+
 void CommandLineTest::fileTakesWholeRecordsOnly()
 {
     SimDevice device;
@@ -786,6 +820,8 @@ void CommandLineTest::optionsAreStrict_data()
     QTest::newRow("two recordings")
         << QStringList{"a.csv", "COM4"} << "unexpected argument \"COM4\": the window opens one"
         << QString();
+    QTest::newRow("--output with a field no file's name has")
+        << QStringList{"--measure", "--output", "lab-%A.csv"} << "%A is no field" << QString();
     QTest::newRow("an argument with --measure")
         << QStringList{"--measure", "COM4"} << "unexpected argument \"COM4\"" << QString();
     QTest::newRow("--format with --list-ports")

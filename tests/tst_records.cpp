@@ -2,10 +2,15 @@
 // text format's table laid out as the window's; InfluxDB line protocol's
 // escaping of tag keys and values, their order, the fields and the time; and
 // which --tag a line can carry. (The lines are read back by a real InfluxDB
-// in influx_check.sh.)
+// in influx_check.sh.) And the files a day that records go to, named by
+// the date each run ended on.
 #include "measure/volts.h"
+#include "records/recordfiles.h"
 #include "records/records.h"
+#include "records/recordsink.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -49,6 +54,9 @@ private slots:
     void influxFieldsAndTime();
     void tagsALineCanCarry_data();
     void tagsALineCanCarry();
+    void filePatternsNameFilesByDate_data();
+    void filePatternsNameFilesByDate();
+    void aFileADayTakesEachRunOnTheDayItEnded();
 };
 
 void RecordsTest::csvFieldsFollowTheHeader()
@@ -200,6 +208,69 @@ void RecordsTest::tagsALineCanCarry()
         QCOMPARE(said, QString());
     else
         QVERIFY2(said.contains(problem), qPrintable(said));
+}
+
+void RecordsTest::filePatternsNameFilesByDate_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("name"); // at 2026-03-05 07:08:09 local time
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("a file a day") << "lab-%Y-%m-%d.csv" << "lab-2026-03-05.csv" << QString();
+    QTest::newRow("every field") << "%y %H%M%S %j %F %%" << "26 070809 064 2026-03-05 %"
+                                 << QString();
+    QTest::newRow("one file") << "/tmp/log.csv" << "/tmp/log.csv" << QString();
+    QTest::newRow("a field strftime has that names no file")
+        << "lab-%A.csv" << QString() << "%A is no field";
+    QTest::newRow("a lone % at the end") << "lab-%" << QString() << "lone %";
+    QTest::newRow("a folder") << "logs/%Y/" << QString() << "names a folder";
+    QTest::newRow("nothing") << "" << QString() << "names no file";
+}
+
+void RecordsTest::filePatternsNameFilesByDate()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, name);
+    QFETCH(QString, problem);
+    const QString found = FilePatternProblem(pattern);
+    QVERIFY2(problem.isEmpty() ? found.isEmpty() : found.contains(problem), qPrintable(found));
+    if (problem.isEmpty())
+        QCOMPARE(FileNameAt(pattern, QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9))), name);
+}
+
+void RecordsTest::aFileADayTakesEachRunOnTheDayItEnded()
+{
+    QTemporaryDir folder;
+    const QString pattern = folder.filePath(QStringLiteral("lab-%F.csv"));
+    const QByteArray header = RecordHeader(RecordFormat::Csv).toUtf8();
+    const QDateTime midnight(QDate(2026, 3, 2), QTime(0, 0));
+    RecordFiles files(pattern, header);
+    QString reason;
+    QVERIFY2(files.Open(midnight.addSecs(-2), reason), qPrintable(reason));
+    // Runs a second apart across midnight, then one from a clock set back a
+    // moment: each goes to the file of the day it ended in.
+    const QList<qint64> ends{-2'000, -1'000, -1, 0, 1'000, -500, 2'000};
+    QByteArray days[2] = {header, header};
+    for (const qint64 end : ends) {
+        const QByteArray record = QByteArray::number(end) + '\n';
+        QVERIFY2(files.Append(record, midnight.addMSecs(end), reason), qPrintable(reason));
+        days[end >= 0] += record;
+        QCOMPARE(files.Name(), FileNameAt(pattern, midnight.addMSecs(end)));
+    }
+    const QString names[2] = {folder.filePath(QStringLiteral("lab-2026-03-01.csv")),
+                              folder.filePath(QStringLiteral("lab-2026-03-02.csv"))};
+    for (int day = 0; day < 2; ++day) {
+        QFile file(names[day]);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), days[day]);
+    }
+    // A day whose file another writer holds is refused, and named.
+    RecordSink other(header);
+    const QDateTime third = midnight.addDays(1);
+    QVERIFY(other.Open(FileNameAt(pattern, third), reason));
+    QVERIFY(!files.Append("late\n", third, reason));
+    QCOMPARE(files.Name(), FileNameAt(pattern, third));
+    QVERIFY2(!reason.isEmpty(), "no reason");
+    QVERIFY(folder.remove());
 }
 
 QTEST_MAIN(RecordsTest)

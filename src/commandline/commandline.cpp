@@ -3,6 +3,7 @@
 #include "commandline/output.h"
 #include "link/portlist.h"
 #include "link/portnames.h"
+#include "records/recordfiles.h"
 #include "messages/messages.h"
 
 #include <QCommandLineParser>
@@ -25,7 +26,8 @@ const char QtOptionsWithValue[] = "platform platformpluginpath platformtheme plu
 const char QtFlags[] = "reverse widgetcount nograb dograb sync cmap testability";
 
 const char Usage[] = "usage: vantrel [RECORDING...] | [--measure [--runs N] [--port COM4|COM3] "
-                     "[--format csv|json|text|influx [--tag KEY=VALUE]...]] | --plot FILE... -o "
+                     "[--format csv|json|text|influx [--tag KEY=VALUE]...] [--output FILE|PATTERN]] | "
+                     "--plot FILE... -o "
                      "OUT.png|OUT.svg [--size WxH] [--from TIME] [--to TIME] | --stats FILE... "
                      "[--from TIME] [--to TIME] | --list-ports | --help | --version";
 
@@ -36,6 +38,9 @@ them) open as one history in a trend window of its own. With --measure it
 performs measurement runs
 with no window and no display, and writes each run's 24 readings in volts and
 their mean to standard output as the run ends; messages go to standard error.
+With --output the records go to a file instead, or with strftime's fields in
+its name to a file a day (an hour, a month), each run to the file of the
+local day it ended in: --output 'lab-%Y-%m-%d.csv'.
 
 Exit status of --measure: 0 every run completed (or ended by SIGINT, SIGTERM
 or SIGHUP: the run in progress is dropped); 2 usage error; 3 no port opened;
@@ -64,6 +69,7 @@ Environment:
 Examples:
   vantrel --measure --runs 10 > readings.csv
   vantrel --measure --runs 0 --format json >> log.jsonl   (until Ctrl+C)
+  vantrel --measure --runs 0 --output 'lab-%Y-%m-%d.csv'  (a file a day)
   vantrel --measure --runs 0 --format influx --tag bench=A1   (for Telegraf)
   vantrel --plot log.csv -o today.png --from 2026-03-01T08:00 --size 1600x600
   vantrel --plot logs/ -o month.png            (a folder: all its recordings)
@@ -192,7 +198,10 @@ CommandLine ReadCommandLine(const QStringList &arguments)
                                                   "as csv."),
                                    QStringLiteral("FILE"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("With --plot: the picture, OUT.png or OUT.svg."),
+                                    QStringLiteral("With --plot: the picture, OUT.png or OUT.svg. "
+                                                   "With --measure: the file that takes the "
+                                                   "records, or files named by the date: %Y, %y, "
+                                                   "%m, %d, %H, %M, %S, %j, %F, %%."),
                                     QStringLiteral("OUT"));
     const QCommandLineOption size(QStringLiteral("size"),
                                   QStringLiteral("With --plot: the picture's width and height in "
@@ -244,8 +253,8 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     const bool listing = parser.isSet(listPorts);
     const bool plotting = parser.isSet(plot);
     const bool counting = parser.isSet(stats);
-    const bool plotOptions
-        = parser.isSet(output) || parser.isSet(size) || parser.isSet(from) || parser.isSet(to);
+    const bool plotOptions = (parser.isSet(output) && !measuring) || parser.isSet(size)
+        || parser.isSet(from) || parser.isSet(to);
     if (plotOptions && !plotting && !counting)
         return usage(QStringLiteral("-o, --size, --from and --to go with --plot"));
     if (plotting || counting) {
@@ -297,6 +306,13 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     command.measure.runs = parser.value(runs).toInt(&number);
     if (!number || command.measure.runs < 0)
         return usage(QStringLiteral("--runs takes a number, 0 or more"));
+    if (parser.isSet(output)) {
+        command.measure.output = parser.value(output);
+        if (const QString problem = FilePatternProblem(command.measure.output);
+            !problem.isEmpty())
+            return usage(QStringLiteral("--output %1: %2")
+                             .arg(Quoted(command.measure.output), problem));
+    }
     command.measure.port = parser.value(port).toUpper();
     if (parser.isSet(port) && !ProgramPorts.contains(command.measure.port))
         return usage(QStringLiteral("--port takes COM4 or COM3"));

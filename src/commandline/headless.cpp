@@ -5,6 +5,7 @@
 #include "link/portselection.h"
 #include "link/seriallibrary.h"
 #include "messages/messages.h"
+#include "records/recordfiles.h"
 #include "records/recordsink.h"
 
 #include <QCoreApplication>
@@ -55,17 +56,28 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
     });
     FailWritesToClosedPipes();
     QObject watch;
-    WatchOutputReader(out, &watch, [&] {
-        readerGone = true;
-        pause.quit();
-    });
+    if (options.output.isEmpty())
+        WatchOutputReader(out, &watch, [&] {
+            readerGone = true;
+            pause.quit();
+        });
     const QByteArray header = RecordHeader(options.format).toUtf8();
     // Records to a file go through the sink that the window's recording
     // uses: whole records only, and one writer at a time, which is settled
     // before the port is taken.
     RecordSink file(header);
+    RecordFiles files(options.output, header);
     QString outputName = QStringLiteral("standard output");
-    if (IsRegularFile(out)) {
+    if (!options.output.isEmpty()) {
+        QString reason;
+        if (!files.Open(QDateTime::currentDateTime(), reason)) {
+            Tell(err, QStringLiteral("The records cannot be written"),
+                 QStringLiteral("%1 cannot be written: %2. Give --output a file that can be "
+                                "written, or end the program that writes it first.")
+                     .arg(Quoted(files.Name()), reason));
+            return OutputFailed;
+        }
+    } else if (IsRegularFile(out)) {
         QString reason;
         if (!file.Adopt(qintptr(::fileno(out)), reason)) {
             if (!file.Name().isEmpty())
@@ -116,14 +128,18 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
             status = *gaveUp == GiveUpReason::NoAnswer ? GaveUpNoAnswer : GaveUpReadsZero;
             break;
         }
+        const QDateTime end = QDateTime::currentDateTime();
         const QByteArray record
-            = FormatRecord(CompletedRunOf({library, display, samples, total, average},
-                                          QDateTime::currentDateTime()),
+            = FormatRecord(CompletedRunOf({library, display, samples, total, average}, end),
                            options.format, tags)
                   .toUtf8();
         QString reason;
         OutputResult result = OutputResult::Written;
-        if (file.IsOpen())
+        if (!options.output.isEmpty()) {
+            result = files.Append(record, end, reason) ? OutputResult::Written
+                                                       : OutputResult::Failed;
+            outputName = Quoted(files.Name());
+        } else if (file.IsOpen())
             result = file.Append(record, reason) ? OutputResult::Written : OutputResult::Failed;
         else
             // A pipe or a terminal holds nothing before the first record.

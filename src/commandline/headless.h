@@ -18,6 +18,9 @@ struct HeadlessOptions
     QString port; // "COM4" or "COM3" alone; empty: COM4, else COM3
     RecordFormat format = RecordFormat::Csv;
     QList<RecordTag> tags; // the user's, for influx lines
+    // The file, or the files a day (an hour...) named by the date, that
+    // take the records instead of standard output (see recordfiles.h).
+    QString output;
 };
 
 // The tags on every influx line: the host, then the user's.
@@ -43,7 +46,9 @@ enum HeadlessStatus {
 // and the status is that of the runs before. A record that cannot be written
 // ends it at once, as does the reader of a pipe going away, even between
 // runs, and a reader that stops reading holds it no longer than the next
-// quit signal. When `out` is a regular file, records go through a RecordSink
+// quit signal. With `options.output`, records go to the files it names,
+// each run to the file of the day it ended in, which are settled as a file
+// of standard output is; else when `out` is a regular file, records go through a RecordSink
 // (whole records only, the header only into a file that holds nothing, one
 // writer at a time: a file another program writes is refused before the port
 // is opened, with OutputFailed). Needs a QCoreApplication.
