@@ -27,6 +27,6 @@ int main(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine command = ReadCommandLine(arguments);
     if (command.mode == CommandLine::Mode::Window)
-        return ShowWindow(argc, argv, Library(), CloseOnQuitSignals, command.recordings.value(0));
+        return ShowWindow(argc, argv, Library(), CloseOnQuitSignals, command.recordings);
     return AnswerCommand(command, argc, argv, Library());
 }

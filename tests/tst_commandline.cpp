@@ -817,9 +817,6 @@ void CommandLineTest::optionsAreStrict_data()
     // options were refused before any window.
     QTest::newRow("a misspelt option")
         << QStringList{"--mesure"} << "Unknown option 'mesure'" << QString();
-    QTest::newRow("two recordings")
-        << QStringList{"a.csv", "COM4"} << "unexpected argument \"COM4\": the window opens one"
-        << QString();
     QTest::newRow("--output with a field no file's name has")
         << QStringList{"--measure", "--output", "lab-%A.csv"} << "%A is no field" << QString();
     QTest::newRow("an argument with --measure")

@@ -110,6 +110,7 @@ private slots:
     void windowShowsEveryRunAndPauseFreezesIt();
     void liveSpanEndsAtThePresent();
     void recordingWindowFollowsItsFile();
+    void recordingWindowShowsAFolderAsOneHistory();
     void everyKeyHoldsWhenTheRunsChange();
     void theKeysFollowTheWheel();
     void voltTicksNeverMoreThanFit_data();
@@ -793,6 +794,54 @@ void TrendTest::recordingWindowFollowsItsFile()
     QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Plot).contains(QStringLiteral("4 runs")), 5000);
 }
 
+void TrendTest::recordingWindowShowsAFolderAsOneHistory()
+{
+    // A file a day, as --measure --output writes them, and a note beside.
+    constexpr int Day = 2 * 86'400; // runs
+    QTemporaryDir folder;
+    const QByteArray header = RecordHeader(RecordFormat::Csv).toUtf8();
+    const QString first = folder.filePath(QStringLiteral("lab-1.csv"));
+    QVERIFY(Append(first, header + CsvRuns(0, 3, 50)));
+    QVERIFY(Append(folder.filePath(QStringLiteral("lab-2.csv")), header + CsvRuns(Day, 3, 201)));
+    QVERIFY(Append(folder.filePath(QStringLiteral("notes.txt")), "bench A, probe 2\n"));
+    // Written in the order of their days: the last day's is followed.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto &[name, age] : {std::pair{"notes.txt", 3}, {"lab-1.csv", 2}, {"lab-2.csv", 1}}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(now.addSecs(-60 * age), QFileDevice::FileModificationTime));
+    }
+    TrendWindow window(QStringList{folder.path()}, nullptr);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Plot).contains(QStringLiteral("6 runs")), 5000);
+    QVERIFY2(window.Notes->text().contains(QStringLiteral("notes.txt\" is passed over")),
+             qPrintable(window.Notes->text()));
+    const TrendHistory &runs = window.History();
+    QVERIFY(runs.At(2).mean < runs.At(3).mean);
+    QVERIFY(runs.At(2).wall < runs.At(3).wall);
+
+    // A new day's file: picked up and followed, its runs after the others.
+    const QString third = folder.filePath(QStringLiteral("lab-3.csv"));
+    QVERIFY(Append(third, header + CsvRuns(2 * Day, 2, 100)));
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Plot).contains(QStringLiteral("8 runs")), 5000);
+    QVERIFY(Append(third, CsvRuns(2 * Day + 2, 1, 100)));
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Plot).contains(QStringLiteral("9 runs")), 5000);
+    QVERIFY2(window.Notes->text().contains(QStringLiteral("a new file")),
+             qPrintable(window.Notes->text()));
+
+    // A file of the first day's hours, copied in later: everything is read
+    // again, in time order, and the overlap said.
+    QVERIFY(Append(folder.filePath(QStringLiteral("lab-1b.csv")), header + CsvRuns(1, 2, 60)));
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Plot).contains(QStringLiteral("11 runs")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.Notes->text().contains(QStringLiteral("overlap")), 5000);
+    for (std::size_t k = 1; k < runs.Size(); ++k)
+        QVERIFY(runs.At(k - 1).wall <= runs.At(k).wall);
+    // No save replaces a file it shows.
+    QString failure;
+    QVERIFY(!window.SavePictureTo(first, failure));
+    QVERIFY2(failure.contains(QStringLiteral("recording this window shows")), qPrintable(failure));
+}
+
 void TrendTest::everyKeyHoldsWhenTheRunsChange()
 {
     // A recording's window zoomed in, its cursor on a run, when the file is
@@ -1004,7 +1053,7 @@ void TrendTest::recordingWindowSaysWhatItCannotRead_data()
 {
     QTest::addColumn<QByteArray>("content"); // none: a folder
     QTest::addColumn<QString>("says");
-    QTest::newRow("a folder") << QByteArray() << "a folder";
+    QTest::newRow("an empty folder") << QByteArray() << "holds no files";
     QTest::newRow("a FIFO, never waited on") << QByteArray("fifo") << "FIFO";
     QTest::newRow("empty") << QByteArray("") << "it is empty";
     QTest::newRow("binary") << QByteArray("\x7f" "ELF\0\0\n", 7) << "binary";
@@ -1038,10 +1087,13 @@ void TrendTest::aFileDroppedOnEitherWindowOpens()
     const QString path = folder.filePath(QStringLiteral("dropped.csv"));
     QVERIFY(Append(path, RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(0, 3, 50)));
     FakeStation station;
-    auto drop = [&path](QWidget *on) {
+    auto drop = [&path](QWidget *on, QStringList files = {}) {
         QVERIFY(on->acceptDrops());
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path)});
+        QList<QUrl> urls;
+        for (const QString &file : files.isEmpty() ? QStringList{path} : files)
+            urls << QUrl::fromLocalFile(file);
+        data.setUrls(urls);
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(on, &enter);
         QVERIFY(enter.isAccepted());
@@ -1051,10 +1103,23 @@ void TrendTest::aFileDroppedOnEitherWindowOpens()
     auto opened = [&station, &path] {
         QList<TrendWindow *> windows;
         for (TrendWindow *window : station.Window.findChildren<TrendWindow *>())
-            if (window->Recording() == path)
+            if (window->Recordings() == QStringList{path})
                 windows << window;
         return windows;
     };
+    // Several files dropped at once open as one.
+    const QString other = folder.filePath(QStringLiteral("other.csv"));
+    QVERIFY(Append(other, RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(10, 2, 60)));
+    {
+        drop(&station.Window, {path, other});
+        TrendWindow *together = nullptr;
+        for (TrendWindow *window : station.Window.findChildren<TrendWindow *>())
+            if (window->Recordings() == QStringList{path, other})
+                together = window;
+        QVERIFY(together);
+        QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(together->Plot).contains(QStringLiteral("5 runs")),
+                                 5000);
+    }
     drop(&station.Window);
     QCOMPARE(opened().size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(opened().first()->Plot).contains(QStringLiteral("3 runs")),

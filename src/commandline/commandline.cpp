@@ -281,9 +281,6 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     if (!measuring && !listing) {
         if (parser.isSet(runs) || parser.isSet(port) || parser.isSet(format) || parser.isSet(tag))
             return usage(QStringLiteral("--runs, --port, --format and --tag go with --measure"));
-        if (files.size() > 1)
-            return usage(QStringLiteral("unexpected argument %1: the window opens one recording")
-                             .arg(Quoted(files.at(1))));
         command.recordings = files;
         return command; // the window, with Qt's own options
     }

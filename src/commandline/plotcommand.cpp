@@ -49,7 +49,8 @@ std::optional<int> ReadRuns(const PlotOptions &options, LookBack &look, std::FIL
     look.name = options.files.size() > 1
         ? QStringLiteral("%1 and %2 more").arg(first).arg(options.files.size() - 1)
         : first;
-    const RecordingSetRead read = ReadRecordingSet(files, look.runs);
+    const RecordingSetRead read
+        = ReadRecordingSet(files, [&look](const TrendPoint &run) { look.runs.Add(run); });
     int unreadable = 0;
     for (const RecordingFileRead &file : read.files) {
         const QString name = Quoted(QDir::toNativeSeparators(file.file.path));

@@ -1,7 +1,14 @@
 #include "records/recordingfollower.h"
 
+#include "messages/messages.h"
+
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -9,10 +16,39 @@ namespace {
 // first record: another file in its place starts otherwise.
 constexpr qint64 HeadBytes = 512;
 
+// Runs sent at once of files read whole.
+constexpr std::size_t SetPartRuns = std::size_t(1) << 17;
+
+QString Named(const QString &path)
+{
+    return Quoted(QDir::toNativeSeparators(QFileInfo(path).fileName()));
+}
+
+// The file of `files` written last: the one being recorded, to follow.
+qsizetype WrittenLast(const QList<RecordingFile> &files)
+{
+    qsizetype last = 0;
+    QDateTime latest;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QDateTime written = QFileInfo(files[i].path).lastModified();
+        if (i == 0 || written >= latest) {
+            last = i;
+            latest = written;
+        }
+    }
+    return last;
+}
+
 } // namespace
 
-RecordingFollower::RecordingFollower(QString path, int pollMilliseconds)
-    : Path(std::move(path))
+RecordingFollower::RecordingFollower(const QString &path, int pollMilliseconds)
+    : RecordingFollower(QStringList{path}, pollMilliseconds)
+{}
+
+RecordingFollower::RecordingFollower(QStringList paths, int pollMilliseconds)
+    : Paths(std::move(paths))
+    , Several(Paths.size() > 1 || (Paths.size() == 1 && QFileInfo(Paths.first()).isDir()))
+    , Path(Paths.value(0))
     , PollMilliseconds(pollMilliseconds)
 {
     qRegisterMetaType<RecordingNotes>();
@@ -24,10 +60,177 @@ void RecordingFollower::Start()
     Poll = new QTimer(this);
     Poll->setInterval(PollMilliseconds);
     connect(Poll, &QTimer::timeout, this, &RecordingFollower::ReadMore);
-    Reader.emplace();
-    ReadMore();
+    if (Several)
+        ReadSet();
+    else {
+        Reader.emplace();
+        ReadMore();
+    }
     if (!Stopped)
         Poll->start();
+}
+
+void RecordingFollower::ReadSet()
+{
+    QString failure;
+    const QList<RecordingFile> files = RecordingFiles(Paths, failure);
+    if (files.isEmpty()) {
+        Fail(failure);
+        return;
+    }
+    Known.clear();
+    qint64 total = 0;
+    std::vector<qint64> sizes;
+    for (const RecordingFile &file : files) {
+        Known << file.path;
+        sizes.push_back(QFileInfo(file.path).size());
+        total += sizes.back();
+    }
+    const qsizetype followed = WrittenLast(files);
+    QList<RecordingFile> others = files;
+    others.removeAt(followed);
+    std::swap(sizes[std::size_t(followed)], sizes.back());
+    Earlier.clear();
+    Followed.clear();
+    const RecordingSetRead read = ReadRecordingSet(
+        others, [this](const TrendPoint &run) { Earlier.push_back(run); },
+        [&](qsizetype done) {
+            qint64 bytes = 0;
+            for (qsizetype i = 0; i < done; ++i)
+                bytes += sizes[std::size_t(i)];
+            emit Progress(bytes, total);
+            return !Stopping();
+        });
+    if (Stopped)
+        return;
+    Others = {};
+    OthersLatest = 0;
+    for (const RecordingFileRead &file : read.files) {
+        const QString name = Named(file.file.path);
+        if (!file.failure.isEmpty()) {
+            Others.files << tr("%1 is passed over: %2.").arg(name, file.failure);
+            continue;
+        }
+        Others.lines += file.reader.Lines();
+        Others.runs += file.reader.Runs();
+        Others.skipped += file.reader.Skipped();
+        for (const QString &problem : file.reader.Problems())
+            if (Others.problems.size() < RecordingReader::NamedProblems)
+                Others.problems << name + QLatin1Char(' ') + problem;
+        if (file.reader.Backwards() > 0 && Others.backwards == 0)
+            Others.firstBackwardsLine = file.reader.FirstBackwardsLine();
+        Others.backwards += file.reader.Backwards();
+        if (file.runs > 0)
+            OthersLatest = std::max(OthersLatest, file.lastWall);
+    }
+    for (const RecordingOverlap &overlap : read.overlaps)
+        Others.files << tr("%1 and %2 overlap in time; their runs are shown in time order.")
+                            .arg(Named(overlap.earlier), Named(overlap.later));
+
+    // Then the file written last, read whole before anything goes out, and
+    // followed.
+    Path = files[followed].path;
+    Reader.emplace();
+    Offset = 0;
+    Head.clear();
+    WholeOnce = false;
+    AbsentSaid = false;
+    Changed.reset();
+    NotedSkipped = NotedBackwards = 0;
+    NotedKind = RecordingKind::Unknown;
+    Gathering = true;
+    ReadMore();
+}
+
+void RecordingFollower::SendSet()
+{
+    Gathering = false;
+    if (!Followed.empty() && !Earlier.empty()) {
+        const auto first = std::min_element(
+            Followed.begin(), Followed.end(),
+            [](const TrendPoint &a, const TrendPoint &b) { return a.wall < b.wall; });
+        if (first->wall < OthersLatest)
+            Others.files << tr("%1 overlaps in time with the files before it; the runs are "
+                               "shown in time order.")
+                                .arg(Named(Path));
+    }
+    std::vector<TrendPoint> all;
+    all.reserve(Earlier.size() + Followed.size());
+    std::merge(Earlier.begin(), Earlier.end(), Followed.begin(), Followed.end(),
+               std::back_inserter(all),
+               [](const TrendPoint &a, const TrendPoint &b) { return a.wall < b.wall; });
+    std::vector<TrendPoint>().swap(Earlier);
+    std::vector<TrendPoint>().swap(Followed);
+    for (std::size_t at = 0; at < all.size() && !Stopping(); at += SetPartRuns) {
+        QList<TrendPoint> part(all.begin() + qsizetype(at),
+                               all.begin() + qsizetype(std::min(all.size(), at + SetPartRuns)));
+        Emit(part);
+    }
+    SendNotes();
+}
+
+void RecordingFollower::SendNotes()
+{
+    RecordingNotes notes{Reader->Lines(), Reader->Runs(), Reader->Skipped(),
+                         Reader->Problems(), Reader->Backwards(), Reader->FirstBackwardsLine(),
+                         Reader->Kind(), {}};
+    if (!Several) {
+        emit Noted(notes);
+        return;
+    }
+    const QString name = Named(Path);
+    for (QString &problem : notes.problems)
+        problem = name + QLatin1Char(' ') + problem;
+    notes.problems = (Others.problems + notes.problems).mid(0, RecordingReader::NamedProblems);
+    notes.lines += Others.lines;
+    notes.runs += Others.runs;
+    notes.skipped += Others.skipped;
+    if (Others.backwards > 0)
+        notes.firstBackwardsLine = Others.firstBackwardsLine;
+    notes.backwards += Others.backwards;
+    notes.files = Others.files;
+    emit Noted(notes);
+}
+
+void RecordingFollower::LookForNewFiles()
+{
+    QString failure;
+    const QList<RecordingFile> files = RecordingFiles(Paths, failure);
+    QList<RecordingFile> added;
+    for (const RecordingFile &file : files)
+        if (!Known.contains(file.path))
+            added << file;
+    if (added.isEmpty())
+        return;
+    const RecordingFile newest = added[WrittenLast(added)];
+    if (QFileInfo(newest.path).lastModified() < QFileInfo(Path).lastModified()
+        || added.size() > 1) {
+        // Older runs came in among those shown: everything is read again.
+        emit Restarted(tr("%1 was added").arg(Named(added.first().path)));
+        ReadSet();
+        return;
+    }
+    // A new day's file: what the one followed so far found stays said, and
+    // the new one is followed; its runs follow on, or everything is read
+    // again (see Send).
+    Known << newest.path;
+    Others.lines += Reader->Lines();
+    Others.runs += Reader->Runs();
+    Others.skipped += Reader->Skipped();
+    for (const QString &problem : Reader->Problems())
+        if (Others.problems.size() < RecordingReader::NamedProblems)
+            Others.problems << Named(Path) + QLatin1Char(' ') + problem;
+    Others.backwards += Reader->Backwards();
+    if (LastSent)
+        OthersLatest = std::max(OthersLatest, *LastSent);
+    Changed = tr("a new file, %1, began").arg(Named(newest.path));
+    Path = newest.path;
+    Reader.emplace();
+    Offset = 0;
+    Head.clear();
+    NotedSkipped = NotedBackwards = 0;
+    NotedKind = RecordingKind::Unknown;
+    ReadMore();
 }
 
 bool RecordingFollower::Stopping()
@@ -93,17 +296,22 @@ void RecordingFollower::ReadMore()
         Offset += got;
         if (!runs.isEmpty())
             Send(runs);
+        if (Regather) {
+            Regather = false;
+            ReadSet();
+            return;
+        }
         if (Stopped)
             return;
-        if (!WholeOnce)
+        if (!WholeOnce && !Several)
             emit Progress(Offset, size);
-        if (Reader->Skipped() != NotedSkipped || Reader->Backwards() != NotedBackwards
-            || Reader->Kind() != NotedKind) {
+        if (!Gathering
+            && (Reader->Skipped() != NotedSkipped || Reader->Backwards() != NotedBackwards
+                || Reader->Kind() != NotedKind)) {
             NotedSkipped = Reader->Skipped();
             NotedBackwards = Reader->Backwards();
             NotedKind = Reader->Kind();
-            emit Noted({Reader->Lines(), Reader->Runs(), Reader->Skipped(), Reader->Problems(),
-                        Reader->Backwards(), Reader->FirstBackwardsLine(), Reader->Kind()});
+            SendNotes();
         }
     }
     if (!WholeOnce) {
@@ -113,20 +321,39 @@ void RecordingFollower::ReadMore()
             return;
         }
         WholeOnce = true;
+        if (Gathering)
+            SendSet();
         emit Loaded();
     }
+    if (Several && !Stopped)
+        LookForNewFiles();
 }
 
 void RecordingFollower::Send(QList<TrendPoint> &runs)
 {
+    if (Gathering) {
+        Followed.insert(Followed.end(), runs.begin(), runs.end());
+        return;
+    }
     if (Changed) {
-        // Runs that begin where those sent ended follow on; others replace them.
-        if (LastSent && runs.front().wall >= *LastSent)
+        // Runs that begin where those sent ended follow on; others replace
+        // them, and of several files all are read again.
+        const bool followsOn = LastSent && runs.front().wall >= *LastSent;
+        if (followsOn)
             emit Continued(*Changed);
         else
             emit Restarted(*Changed);
         Changed.reset();
+        if (!followsOn && Several) {
+            Regather = true;
+            return;
+        }
     }
+    Emit(runs);
+}
+
+void RecordingFollower::Emit(QList<TrendPoint> &runs)
+{
     LastSent = runs.back().wall;
     while (!Room.tryAcquire(1, 100))
         if (Stopping())
@@ -136,6 +363,10 @@ void RecordingFollower::Send(QList<TrendPoint> &runs)
 
 void RecordingFollower::Lost(const QString &why)
 {
+    if (!WholeOnce && Gathering) {
+        Fail(why);
+        return;
+    }
     if (!WholeOnce) {
         Fail(why);
         return;
@@ -148,6 +379,19 @@ void RecordingFollower::Lost(const QString &why)
 
 void RecordingFollower::Fail(const QString &why)
 {
+    if (Gathering && (!Earlier.empty() || Others.runs > 0)) {
+        // The file written last is no recording (a note edited last, say):
+        // the others are shown, and nothing more is followed.
+        Others.files << tr("%1 is passed over: %2.").arg(Named(Path), why);
+        Reader.emplace();
+        SendSet();
+        WholeOnce = true;
+        emit Loaded();
+        if (Poll)
+            Poll->stop();
+        Stopped = true;
+        return;
+    }
     Stopped = true;
     if (Poll)
         Poll->stop();

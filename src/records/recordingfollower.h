@@ -1,7 +1,10 @@
 #pragma once
 
 // A recording read on a thread of its own and followed as it grows, as
-// `tail -F` follows a file: the trend window's source. Runs go out in parts,
+// `tail -F` follows a file: the trend window's source. Several files, or a
+// folder of them (a file a day), are one history: the files are read and
+// their runs sent in time order, then the file written last is followed,
+// and a new file in a folder followed (a new day) is picked up. Runs go out in parts,
 // so that the picture fills in as the file is read. A file cut short or
 // replaced by another is read from its start: when its runs begin after
 // those sent (a rotated log, a log cut and begun again) they follow on;
@@ -11,6 +14,7 @@
 
 #include "history/trend.h"
 #include "records/recordingreader.h"
+#include "records/recordingset.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,6 +25,7 @@
 
 #include <atomic>
 #include <optional>
+#include <vector>
 
 class QTimer;
 
@@ -34,6 +39,8 @@ struct RecordingNotes
     qint64 backwards = 0;
     qint64 firstBackwardsLine = 0;
     RecordingKind kind = RecordingKind::Unknown;
+    // Of several files: those passed over and why, and those that overlap.
+    QStringList files;
 };
 
 class RecordingFollower : public QObject
@@ -46,7 +53,9 @@ public:
 
     // Follows `path`, looking for more every `pollMilliseconds` once it has
     // been read to its end.
-    explicit RecordingFollower(QString path, int pollMilliseconds = 500);
+    explicit RecordingFollower(const QString &path, int pollMilliseconds = 500);
+    // Follows the files and folders of `paths` as one history.
+    explicit RecordingFollower(QStringList paths, int pollMilliseconds = 500);
 
     // Stops reading and following at the next part. Safe from any thread.
     void Cancel() { Cancelled.store(true, std::memory_order_relaxed); }
@@ -86,13 +95,25 @@ signals:
 private:
     // Stops for good once cancelled: true then.
     bool Stopping();
+    // Several files: reads those not followed, then the followed one.
+    void ReadSet();
+    // The followed file has been read whole: its runs and the others' go out
+    // in time order.
+    void SendSet();
+    // A file new in a folder followed: followed when it is the one written
+    // last, else everything is read again.
+    void LookForNewFiles();
+    void SendNotes();
     void Fail(const QString &why);
     // Says the file cannot be read for now: a failure before it was ever
     // read whole.
     void Lost(const QString &why);
     void Send(QList<TrendPoint> &runs);
+    void Emit(QList<TrendPoint> &runs);
 
-    const QString Path;
+    const QStringList Paths;
+    const bool Several; // more than one file, or a folder
+    QString Path;       // the file followed
     const int PollMilliseconds;
     std::atomic<bool> Cancelled{false};
     QSemaphore Room{2};
@@ -109,6 +130,15 @@ private:
     std::optional<qint64> LastSent; // the wall clock of the last run sent
     qint64 NotedSkipped = 0, NotedBackwards = 0;
     RecordingKind NotedKind = RecordingKind::Unknown;
+    // Several files: those seen, what reading those not followed found, and
+    // their runs and the followed file's, held until the followed file has
+    // been read whole.
+    QStringList Known;
+    RecordingNotes Others;
+    qint64 OthersLatest = 0; // the latest run of those not followed
+    std::vector<TrendPoint> Earlier, Followed;
+    bool Gathering = false;
+    bool Regather = false;
 };
 
 Q_DECLARE_METATYPE(RecordingNotes)

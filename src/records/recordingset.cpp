@@ -28,31 +28,30 @@ QList<RecordingFile> RecordingFiles(const QStringList &paths, QString &failure)
     return files;
 }
 
-RecordingSetRead ReadRecordingSet(const QList<RecordingFile> &files, TrendHistory &history)
+RecordingSetRead ReadRecordingSet(const QList<RecordingFile> &files,
+                                  const std::function<void(const TrendPoint &)> &run,
+                                  const std::function<bool(qsizetype)> &going)
 {
     RecordingSetRead read;
     read.files.resize(std::size_t(files.size()));
     auto readFile = [](RecordingFileRead &file, const auto &take) {
         const bool done = ReadRecordingFile(
             file.file.path, file.reader,
-            [&](const TrendPoint &run) {
-                file.firstWall = file.runs == 0 ? run.wall : std::min(file.firstWall, run.wall);
-                file.lastWall = file.runs == 0 ? run.wall : std::max(file.lastWall, run.wall);
+            [&](const TrendPoint &point) {
+                file.firstWall = file.runs == 0 ? point.wall : std::min(file.firstWall, point.wall);
+                file.lastWall = file.runs == 0 ? point.wall : std::max(file.lastWall, point.wall);
                 ++file.runs;
-                take(run);
+                take(point);
             },
             file.failure);
         if (!done)
             file.runs = 0;
         return done;
     };
-    if (files.size() == 1) {
-        // One file goes straight in, held once.
+    if (files.size() == 1 && !going) {
+        // One file goes straight out, held nowhere.
         read.files[0].file = files[0];
-        if (!readFile(read.files[0], [&history](const TrendPoint &run) { history.Add(run); })) {
-            TrendHistory none(history.Capacity());
-            std::swap(history, none);
-        }
+        readFile(read.files[0], run);
         return read;
     }
     std::vector<std::vector<TrendPoint>> runs(std::size_t(files.size()));
@@ -60,8 +59,10 @@ RecordingSetRead ReadRecordingSet(const QList<RecordingFile> &files, TrendHistor
         RecordingFileRead &file = read.files[std::size_t(i)];
         std::vector<TrendPoint> &kept = runs[std::size_t(i)];
         file.file = files[i];
-        if (!readFile(file, [&kept](const TrendPoint &run) { kept.push_back(run); }))
+        if (!readFile(file, [&kept](const TrendPoint &point) { kept.push_back(point); }))
             std::vector<TrendPoint>().swap(kept);
+        if (going && !going(i + 1))
+            return read;
     }
 
     // Files by their first runs; those without runs last, as they were.
@@ -90,8 +91,8 @@ RecordingSetRead ReadRecordingSet(const QList<RecordingFile> &files, TrendHistor
     // one another are held once, not twice.
     if (read.overlaps.isEmpty()) {
         for (const std::size_t i : order) {
-            for (const TrendPoint &run : runs[i])
-                history.Add(run);
+            for (const TrendPoint &point : runs[i])
+                run(point);
             std::vector<TrendPoint>().swap(runs[i]);
         }
     }
@@ -111,7 +112,7 @@ RecordingSetRead ReadRecordingSet(const QList<RecordingFile> &files, TrendHistor
         const auto [r, index] = heads.top();
         heads.pop();
         std::vector<TrendPoint> &file = runs[order[r]];
-        history.Add(file[index]);
+        run(file[index]);
         if (index + 1 < file.size())
             heads.push({r, index + 1});
         else

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // A file to read, and whether it was found in a folder: a folder may hold
@@ -53,8 +54,13 @@ struct RecordingSetRead
     QList<RecordingOverlap> overlaps;
 };
 
-// Reads `files` and adds their runs to `history` in time order: each file's
+// Reads `files` and hands their runs to `run` in time order: each file's
 // runs in its own order, files one after another by their first runs, and
 // the runs of files that overlap interleaved by time. A file that cannot be
-// read adds nothing and says why.
-RecordingSetRead ReadRecordingSet(const QList<RecordingFile> &files, TrendHistory &history);
+// read says why, and among several hands out nothing (one alone goes
+// straight out, unheld, and may have handed out runs before a read failed). `going`, where given, hears of each
+// file read (how many of them so far) and stops the reading when it answers
+// false: then nothing is handed out.
+RecordingSetRead ReadRecordingSet(const QList<RecordingFile> &files,
+                                  const std::function<void(const TrendPoint &)> &run,
+                                  const std::function<bool(qsizetype)> &going = {});

@@ -33,7 +33,7 @@ void BeforeTheWindowSystem(QtMsgType type, const QMessageLogContext &context,
 } // namespace
 
 int ShowWindow(int &argc, char *argv[], SerialLibrary &library,
-               const QuitSignalHook &closeOnQuitSignals, const QString &recording)
+               const QuitSignalHook &closeOnQuitSignals, const QStringList &recordings)
 {
     std::fputs(PortsFileWarnings().toLocal8Bit().constData(), stderr);
     const QtMessageHandler usual = qInstallMessageHandler(BeforeTheWindowSystem);
@@ -58,8 +58,8 @@ int ShowWindow(int &argc, char *argv[], SerialLibrary &library,
     });
     // A recording named opens first, so that it reads while a start-up
     // message (no device here) waits for the user.
-    if (!recording.isEmpty())
-        ShowRecording(recording, &window);
+    if (!recordings.isEmpty())
+        ShowRecording(recordings, &window);
     window.Load();
     if (quit) // asked to end during the start-up message
         return 0;

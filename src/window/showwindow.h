@@ -3,7 +3,7 @@
 // The program's window face: the application with its window system, the
 // window over a serial library, until the window closes.
 
-#include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -15,8 +15,9 @@ class SerialLibrary;
 using QuitSignalHook = std::function<void(std::function<void()> quit)>;
 
 // Starts the window system, shows the window over `library` (and the
-// recording at `recording` in a trend window of its own, when one is named)
+// recordings named, files or folders, as one history in a trend window of
+// its own)
 // and runs until it closes, or until `closeOnQuitSignals` says to end;
 // returns the exit status (1 when the window system could not start).
 int ShowWindow(int &argc, char *argv[], SerialLibrary &library,
-               const QuitSignalHook &closeOnQuitSignals, const QString &recording = {});
+               const QuitSignalHook &closeOnQuitSignals, const QStringList &recordings = {});

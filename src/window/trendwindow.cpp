@@ -4,6 +4,7 @@
 #include "measure/volts.h"
 #include "messages/messages.h"
 #include "records/recordingreader.h"
+#include "records/recordingset.h"
 #include "records/records.h"
 #include "records/recordsink.h"
 
@@ -13,6 +14,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -34,6 +36,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -289,16 +292,16 @@ void TrendPlot::MoveCursor(int runs)
 // --- the window -----------------------------------------------------------
 
 TrendWindow::TrendWindow(const TrendHistory &trend, MonotonicClock now, QWidget *parent)
-    : TrendWindow(&trend, nullptr, std::move(now), QString(), parent)
+    : TrendWindow(&trend, nullptr, std::move(now), QStringList(), parent)
 {}
 
-TrendWindow::TrendWindow(const QString &path, QWidget *parent)
+TrendWindow::TrendWindow(const QStringList &paths, QWidget *parent)
     : TrendWindow(nullptr, std::make_unique<TrendHistory>(TrendHistory::RecordingCapacity), {},
-                  path, parent)
+                  paths, parent)
 {}
 
 TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory> own,
-                         MonotonicClock now, QString path, QWidget *parent)
+                         MonotonicClock now, QStringList paths, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , Span(new QComboBox(this))
     , Pause(new QPushButton(tr("Pause"), this))
@@ -317,11 +320,12 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     , Own(std::move(own))
     , Trend(live ? *live : *Own)
     , Now(std::move(now))
-    , Path(std::move(path))
+    , Paths(std::move(paths))
+    , Path(Paths.size() == 1 && !QFileInfo(Paths.first()).isDir() ? Paths.first() : QString())
     , SavingWatch(new QTimer(this))
 {
-    setWindowTitle(Path.isEmpty() ? tr("ADR7-250 trend")
-                                  : tr("%1 - ADR7-250 trend").arg(QFileInfo(Path).fileName()));
+    setWindowTitle(Live() ? tr("ADR7-250 trend") : tr("%1 - ADR7-250 trend").arg(Name()));
+    FromOneFile = !Path.isEmpty();
     // The program ends with its main window, this one open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
     setAcceptDrops(true);
@@ -332,7 +336,7 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     Span->setAccessibleName(tr("Time shown"));
     Pause->setCheckable(true);
     Pause->setAccessibleDescription(tr("Freezes the trend while runs go on"));
-    Pause->setVisible(Path.isEmpty());
+    Pause->setVisible(Live());
     for (QLabel *label : {Latest, Readout, Notes}) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         label->setWordWrap(true);
@@ -405,12 +409,12 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     SavingWatch->setInterval(100);
     connect(SavingWatch, &QTimer::timeout, this, &TrendWindow::WatchSaving);
     connect(this, &TrendWindow::OpenRequested, this,
-            [this](const QString &recording) { ShowRecording(recording, parentWidget()); });
+            [this](const QStringList &recordings) { ShowRecording(recordings, parentWidget()); });
     auto *escape = new QShortcut(QKeySequence::Cancel, this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
     Span->setFocus();
 
-    if (Path.isEmpty()) {
+    if (Live()) {
         // A span ends at the present: moved on once a second, runs or none.
         auto *clock = new QTimer(this);
         clock->setInterval(1000);
@@ -446,7 +450,7 @@ TrendWindow::~TrendWindow()
 void TrendWindow::StartReading()
 {
     ReaderThread = new QThread(this);
-    Reader = new RecordingFollower(Path);
+    Reader = new RecordingFollower(Paths);
     Reader->moveToThread(ReaderThread);
     connect(ReaderThread, &QThread::started, Reader, &RecordingFollower::Start);
     connect(ReaderThread, &QThread::finished, Reader, &QObject::deleteLater);
@@ -501,14 +505,15 @@ void TrendWindow::Restarted(const QString &why)
     Event = tr("At %1 %2, and it was read again from its start.")
                 .arg(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat), why);
     Found = {};
-    FromOneFile = true;
+    FromOneFile = !Path.isEmpty();
     ShowNotes();
     UpdateView();
 }
 
 void TrendWindow::Continued(const QString &why)
 {
-    Event = tr("At %1 %2 (a rotated log); its runs follow those read before.")
+    Event = (Path.isEmpty() ? tr("At %1 %2; its runs follow those read before.")
+                            : tr("At %1 %2 (a rotated log); its runs follow those read before."))
                 .arg(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat), why);
     Found = {};
     // The runs shown are no longer all lines of the file now there.
@@ -539,6 +544,7 @@ void TrendWindow::ShowNotes()
         said << Event;
     if (!Gone.isEmpty())
         said << Gone;
+    said << notes.files;
     if (notes.skipped > 0)
         said << tr("%1 lines are not records and were skipped: %2")
                     .arg(notes.skipped)
@@ -559,7 +565,7 @@ void TrendWindow::ReadFailed(const QString &why)
     Cancel->setVisible(false);
     Notes->setText(tr("%1 cannot be read: %2. A recording is a csv, json or influx file that "
                       "vantrel --measure or the window's recording wrote.")
-                       .arg(Quoted(Path), why));
+                       .arg(Described(), why));
     Notes->setVisible(true);
     ShowLatest();
 }
@@ -631,16 +637,16 @@ void TrendWindow::ShowLatest()
     if (Failed)
         text = tr("No runs");
     else if (inView == 0)
-        text = Path.isEmpty() || !Loading->isVisible() ? tr("No runs yet") : tr("Reading...");
+        text = Live() || !Loading->isVisible() ? tr("No runs yet") : tr("Reading...");
     else if (kept == 0)
         text = Runs(inView);
     else
         text = tr("%1; latest at %2: %3")
                    .arg(Runs(inView),
                         // The live trend's latest is of today; a recording's of any day.
-                        Path.isEmpty() ? QDateTime::fromMSecsSinceEpoch(Trend.At(kept - 1).wall)
-                                             .toString(QStringLiteral("HH:mm:ss"))
-                                       : When(Trend.At(kept - 1).wall),
+                        Live() ? QDateTime::fromMSecsSinceEpoch(Trend.At(kept - 1).wall)
+                                     .toString(QStringLiteral("HH:mm:ss"))
+                               : When(Trend.At(kept - 1).wall),
                         Values(Trend.At(kept - 1)));
     if (Pause->isChecked() && Trend.Added() > inView)
         text += tr(" (paused; %1 since)").arg(Runs(Trend.Added() - inView));
@@ -665,17 +671,26 @@ void TrendWindow::ShowReadout()
 QString TrendWindow::Caption() const
 {
     const TrendSpan shown = Plot->Shown();
-    const QString what = Path.isEmpty() ? tr("ADR7-250 trend") : QFileInfo(Path).fileName();
+    const QString what = Live() ? tr("ADR7-250 trend") : Name();
     return tr("%1, %2 to %3").arg(what, When(shown.from), When(shown.to));
+}
+
+QString TrendWindow::Name() const
+{
+    const QString first = QFileInfo(Paths.value(0)).fileName();
+    return Paths.size() > 1 ? tr("%1 and %2 more").arg(first).arg(Paths.size() - 1) : first;
+}
+
+QString TrendWindow::Described() const
+{
+    const QString first = Quoted(QDir::toNativeSeparators(Paths.value(0)));
+    return Paths.size() > 1 ? tr("%1 and %2 more").arg(first).arg(Paths.size() - 1) : first;
 }
 
 void TrendWindow::ChooseRecording()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open recording"), QString(),
-        tr("Recordings (*.csv *.json *.jsonl *.influx *.lp *.txt);;All files (*)"));
-    if (!path.isEmpty())
-        emit OpenRequested(path);
+    if (const QStringList paths = ChooseRecordings(this); !paths.isEmpty())
+        emit OpenRequested(paths);
 }
 
 void TrendWindow::SavePictureAs()
@@ -692,8 +707,14 @@ QString TrendWindow::NotToReplace(const QString &path) const
 {
     if (const QString writer = RecordSink::WriterOf(path); !writer.isEmpty())
         return tr("%1 was left as it is: %2. Choose another file.").arg(Quoted(path), writer);
-    const QFileInfo target(path), shown(Path);
-    if (!Path.isEmpty() && target.exists() && target.canonicalFilePath() == shown.canonicalFilePath())
+    const QFileInfo target(path);
+    QString none;
+    const QList<RecordingFile> shown = Live() ? QList<RecordingFile>() : RecordingFiles(Paths, none);
+    const bool showing = target.exists()
+        && std::any_of(shown.begin(), shown.end(), [&target](const RecordingFile &file) {
+               return QFileInfo(file.path).canonicalFilePath() == target.canonicalFilePath();
+           });
+    if (showing)
         return tr("%1 was left as it is: it is the recording this window shows, and saving over "
                   "it would lose what is not in view. Choose another file.")
             .arg(Quoted(path));
@@ -837,15 +858,30 @@ void TrendWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void TrendWindow::dropEvent(QDropEvent *event)
 {
-    for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            emit OpenRequested(url.toLocalFile());
+    if (const QStringList files = DroppedFiles(event->mimeData()); !files.isEmpty())
+        emit OpenRequested(files);
     event->acceptProposedAction();
 }
 
-TrendWindow *ShowRecording(const QString &path, QWidget *parent)
+QStringList ChooseRecordings(QWidget *parent)
 {
-    auto *window = new TrendWindow(path, parent);
+    return QFileDialog::getOpenFileNames(
+        parent, TrendWindow::tr("Open recordings"), QString(),
+        TrendWindow::tr("Recordings (*.csv *.json *.jsonl *.influx *.lp *.txt);;All files (*)"));
+}
+
+QStringList DroppedFiles(const QMimeData *data)
+{
+    QStringList files;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    return files;
+}
+
+TrendWindow *ShowRecording(const QStringList &paths, QWidget *parent)
+{
+    auto *window = new TrendWindow(paths, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     window->raise();

@@ -3,7 +3,8 @@
 // The trend windows: the live one shows each completed run's mean over clock
 // time, with the lowest to highest of its readings as a band around it, from
 // the trend the main window keeps; a recording's shows a file the program
-// wrote, read on a thread of its own and followed as it grows. In both the
+// wrote, or several, or a folder of them, as one history, read on a thread
+// of its own and followed as it grows. In both the
 // wheel zooms time around the pointer, a drag pans, Home shows the whole
 // again and Backspace the view before; the run nearest the pointer, or the
 // keyboard's cursor, is read out.
@@ -22,6 +23,7 @@
 
 class QAction;
 class QComboBox;
+class QMimeData;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -90,8 +92,12 @@ public:
     // window; `now` is the clock the trend's runs are placed by, so that a
     // span ends at the present.
     TrendWindow(const TrendHistory &trend, MonotonicClock now, QWidget *parent);
-    // The recording at `path`, in a trend of its own, over `parent`.
-    TrendWindow(const QString &path, QWidget *parent);
+    // The recordings at `paths` (files, and folders of them) as one
+    // history, in a trend of its own, over `parent`.
+    TrendWindow(const QStringList &paths, QWidget *parent);
+    TrendWindow(const QString &path, QWidget *parent)
+        : TrendWindow(QStringList{path}, parent)
+    {}
     ~TrendWindow() override;
 
     // The trend has one run more.
@@ -104,8 +110,8 @@ public:
 
     // The runs shown: the live trend's, or the recording's as read so far.
     const TrendHistory &History() const { return Trend; }
-    // A recording's file; empty for the live trend.
-    QString Recording() const { return Path; }
+    // A recording's files and folders; none for the live trend.
+    QStringList Recordings() const { return Paths; }
     // The recording's follower, while it reads (tests drive its polls).
     RecordingFollower *Follower() const { return Reader; }
 
@@ -134,8 +140,8 @@ public:
     void SaveRunsTo(const QString &path);
 
 signals:
-    // A file to open in a window of its own.
-    void OpenRequested(const QString &path);
+    // Files to open, as one, in a window of their own.
+    void OpenRequested(const QStringList &paths);
     // SaveRunsTo has ended: `failure` is empty when every run was written.
     void RunsSaved(const QString &failure);
 
@@ -145,7 +151,11 @@ protected:
 
 private:
     TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory> own, MonotonicClock now,
-                QString path, QWidget *parent);
+                QStringList paths, QWidget *parent);
+    bool Live() const { return !Own; }
+    // The recordings' name for titles and captions, and for messages.
+    QString Name() const;
+    QString Described() const;
     // Takes the view's times anew, for its runs and the span chosen, and
     // shows it; `frozen` keeps its runs and its present (paused).
     void UpdateView(bool frozen = false);
@@ -177,6 +187,8 @@ private:
     std::unique_ptr<TrendHistory> Own; // a recording's runs
     const TrendHistory &Trend;
     MonotonicClock Now;
+    const QStringList Paths;
+    // The one file shown, whose records a save copies; none for several.
     const QString Path;
     QThread *ReaderThread = nullptr;
     RecordingFollower *Reader = nullptr;
@@ -201,6 +213,12 @@ private:
     QTimer *const SavingWatch; // shows its progress and its end
 };
 
-// Opens `path` in a recording's trend window of its own, over `parent`, and
-// shows it; the window's Open and drops open further ones the same way.
-TrendWindow *ShowRecording(const QString &path, QWidget *parent);
+// Opens `paths` as one history in a recording's trend window of its own,
+// over `parent`, and shows it; the window's Open and drops open further ones
+// the same way.
+TrendWindow *ShowRecording(const QStringList &paths, QWidget *parent);
+
+// The recordings a user picks to open as one (several may be chosen), or
+// none; and the local files of a drop.
+QStringList ChooseRecordings(QWidget *parent);
+QStringList DroppedFiles(const QMimeData *data);

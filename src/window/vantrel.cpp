@@ -408,11 +408,8 @@ void Vantrel::OpenTrend()
 
 void Vantrel::ChooseRecording()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open recording"), QString(),
-        tr("Recordings (*.csv *.json *.jsonl *.influx *.lp *.txt);;All files (*)"));
-    if (!path.isEmpty())
-        ShowRecording(path, this);
+    if (const QStringList paths = ChooseRecordings(this); !paths.isEmpty())
+        ShowRecording(paths, this);
 }
 
 void Vantrel::dragEnterEvent(QDragEnterEvent *event)
@@ -423,9 +420,8 @@ void Vantrel::dragEnterEvent(QDragEnterEvent *event)
 
 void Vantrel::dropEvent(QDropEvent *event)
 {
-    for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            ShowRecording(url.toLocalFile(), this);
+    if (const QStringList files = DroppedFiles(event->mimeData()); !files.isEmpty())
+        ShowRecording(files, this);
     event->acceptProposedAction();
 }
 
