@@ -12,6 +12,7 @@
 #include "support/windowfixture.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -113,6 +114,7 @@ private slots:
     void recordingWindowShowsAFolderAsOneHistory();
     void everyKeyHoldsWhenTheRunsChange();
     void theKeysFollowTheWheel();
+    void figuresOfTheRunsInViewOrBetweenMarks();
     void voltTicksNeverMoreThanFit_data();
     void voltTicksNeverMoreThanFit();
     void windowExportsWhatIsInView();
@@ -891,6 +893,54 @@ void TrendTest::everyKeyHoldsWhenTheRunsChange()
     // The cursor is on a kept run again, and read out.
     QTest::keyClick(recording.Plot, Qt::Key_Right);
     QVERIFY(AccessibleName(recording.Readout).contains(QStringLiteral("Run ")));
+}
+
+void TrendTest::figuresOfTheRunsInViewOrBetweenMarks()
+{
+    // A ramp of 0.01 V a run, a run each half second: 72 V an hour.
+    TrendHistory runs;
+    constexpr int Count = 200;
+    for (int k = 0; k < Count; ++k)
+        runs.Add(Point(1'000'000 + 500 * k, 0.01f * float(k), 0, 5));
+    TrendWindow window(runs, [] { return 1'000'000 + 500 * Count; }, nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // What Copy figures puts on the clipboard, as csv fields.
+    auto copied = [&window] {
+        window.CopyFigures->trigger();
+        const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'),
+                                                                          Qt::SkipEmptyParts);
+        return lines.size() == 2 && lines[0] + QLatin1Char('\n') == FiguresHeader()
+            ? lines[1].split(QLatin1Char(','))
+            : QStringList();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Figures).startsWith(QStringLiteral("In view: 200 runs")),
+                             5000);
+    QStringList all = copied();
+    QCOMPARE(all.size(), 8);
+    QCOMPARE(all[2].toInt(), Count);
+    QVERIFY2(std::abs(all[3].toDouble() - 0.01 * (Count - 1) / 2) < 0.0006, qPrintable(all.join(',')));
+    QVERIFY2(std::abs(all[7].toDouble() - 72) < 0.001, qPrintable(all.join(',')));
+
+    // Two marks, nine runs apart: the ten runs from one to the other.
+    QTest::keyClick(window.Plot, Qt::Key_M);
+    const std::optional<std::uint64_t> last = window.Plot->Cursor();
+    QVERIFY(last && *last >= 9);
+    for (int k = 0; k < 9; ++k)
+        QTest::keyClick(window.Plot, Qt::Key_Left);
+    QTest::keyClick(window.Plot, Qt::Key_M);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        AccessibleName(window.Figures).startsWith(QStringLiteral("Between the marks: 10 runs")), 5000);
+    const QStringList marked = copied();
+    QCOMPARE(marked.size(), 8);
+    QCOMPARE(marked[2].toInt(), 10);
+    QVERIFY2(std::abs(marked[3].toDouble() - 0.01 * (double(*last) - 4.5)) < 0.0006,
+             qPrintable(marked.join(',')));
+    QVERIFY2(std::abs(marked[7].toDouble() - 72) < 0.001, qPrintable(marked.join(',')));
+    // Shift+M: the runs in view again.
+    QTest::keyClick(window.Plot, Qt::Key_M, Qt::ShiftModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Figures).startsWith(QStringLiteral("In view: 200 runs")),
+                             5000);
 }
 
 void TrendTest::theKeysFollowTheWheel()

@@ -105,7 +105,8 @@ TrendPlot::TrendPlot(const TrendHistory &trend, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setToolTip(tr("Wheel: zoom; drag: move; double-click or Home: everything; Backspace: back; "
-                  "Left and Right: run by run"));
+                  "Left and Right: run by run; M or Ctrl+click: mark the run, two marks a span; "
+                  "Shift+M: no marks"));
 }
 
 void TrendPlot::SetFollowed(const TrendSpan &followed)
@@ -142,20 +143,46 @@ void TrendPlot::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const TrendSpan shown = Shown();
     DrawTrend(painter, rect(), Trend, shown);
-    if (!Reading || *Reading < Trend.Dropped() || *Reading >= shown.upTo)
-        return;
-    const qint64 at = Trend.At(std::size_t(*Reading - Trend.Dropped())).at;
-    if (at < shown.from || at >= shown.to)
-        return;
     const QRect plot = TrendPlotArea(rect(), fontMetrics());
-    const double x = plot.left() + double(at - shown.from) / double(shown.to - shown.from) * plot.width();
-    painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DashLine));
-    painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+    auto line = [&](qint64 at, const QPen &pen) {
+        if (at < shown.from || at >= shown.to)
+            return;
+        const double x
+            = plot.left() + double(at - shown.from) / double(shown.to - shown.from) * plot.width();
+        painter.setPen(pen);
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+    };
+    for (const qint64 mark : Marks)
+        line(mark, QPen(palette().color(QPalette::Link), 2));
+    if (Reading && *Reading >= Trend.Dropped() && *Reading < shown.upTo)
+        line(Trend.At(std::size_t(*Reading - Trend.Dropped())).at,
+             QPen(palette().color(QPalette::Highlight), 1, Qt::DashLine));
+}
+
+std::optional<TimeRange> TrendPlot::Marked() const
+{
+    if (Marks.size() < 2)
+        return std::nullopt;
+    // The later mark's run is in the span.
+    return TimeRange{std::min(Marks[0], Marks[1]), std::max(Marks[0], Marks[1]) + 1};
+}
+
+void TrendPlot::Mark()
+{
+    if (!Reading || *Reading < Trend.Dropped() || *Reading >= Trend.Added())
+        return;
+    if (Marks.size() == 2)
+        Marks.clear();
+    Marks.push_back(Trend.At(std::size_t(*Reading - Trend.Dropped())).at);
+    update();
+    emit MarksChanged();
 }
 
 void TrendPlot::Reset()
 {
     Reading.reset();
+    Marks.clear();
+    emit MarksChanged();
     DragFrom.reset();
     Navigation = TrendNavigation();
     Changed();
@@ -177,6 +204,11 @@ void TrendPlot::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
+    if (event->modifiers() & Qt::ControlModifier) {
+        ReadAt(event->position().x());
+        Mark();
+        return;
+    }
     DragFrom = event->position().x();
     DragView = ShownRange();
     Dragged = false;
@@ -232,6 +264,17 @@ void TrendPlot::keyPressEvent(QKeyEvent *event)
                 break;
             }
             MoveCursor(event->key() == Qt::Key_Left ? -1 : 1);
+            return;
+        case Qt::Key_M:
+            if (shift) {
+                Marks.clear();
+                update();
+                emit MarksChanged();
+            } else {
+                if (!Reading)
+                    MoveCursor(0);
+                Mark();
+            }
             return;
         default: QWidget::keyPressEvent(event); return;
     }
@@ -307,6 +350,7 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     , Pause(new QPushButton(tr("Pause"), this))
     , Latest(new QLabel(this))
     , Readout(new QLabel(this))
+    , Figures(new QLabel(this))
     , Notes(new QLabel(this))
     , Loading(new QProgressBar(this))
     , Cancel(new QPushButton(tr("Cancel"), this))
@@ -317,12 +361,14 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     , SavePicture(new QAction(tr("Save picture..."), this))
     , CopyPicture(new QAction(tr("Copy picture"), this))
     , SaveRuns(new QAction(tr("Save runs in view..."), this))
+    , CopyFigures(new QAction(tr("Copy figures"), this))
     , Own(std::move(own))
     , Trend(live ? *live : *Own)
     , Now(std::move(now))
     , Paths(std::move(paths))
     , Path(Paths.size() == 1 && !QFileInfo(Paths.first()).isDir() ? Paths.first() : QString())
     , SavingWatch(new QTimer(this))
+    , FiguresDue(new QTimer(this))
 {
     setWindowTitle(Live() ? tr("ADR7-250 trend") : tr("%1 - ADR7-250 trend").arg(Name()));
     FromOneFile = !Path.isEmpty();
@@ -337,7 +383,7 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     Pause->setCheckable(true);
     Pause->setAccessibleDescription(tr("Freezes the trend while runs go on"));
     Pause->setVisible(Live());
-    for (QLabel *label : {Latest, Readout, Notes}) {
+    for (QLabel *label : {Latest, Readout, Figures, Notes}) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         label->setWordWrap(true);
         label->setFocusPolicy(Qt::StrongFocus);
@@ -346,6 +392,7 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     // window moves the plot or widens the window.
     Latest->setMinimumHeight(Latest->fontMetrics().lineSpacing() * 2);
     Readout->setMinimumHeight(Readout->fontMetrics().lineSpacing());
+    Figures->setMinimumHeight(Figures->fontMetrics().lineSpacing());
     Notes->setVisible(false);
     Loading->setRange(0, 1000);
     Loading->setVisible(false);
@@ -362,7 +409,8 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     SavePicture->setShortcut(QKeySequence::Save);
     CopyPicture->setShortcut(QKeySequence::Copy);
     auto *menu = new QMenu(this);
-    menu->addActions({OpenRecording, SavePicture, CopyPicture, SaveRuns});
+    CopyFigures->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    menu->addActions({OpenRecording, SavePicture, CopyPicture, CopyFigures, SaveRuns});
     addActions(menu->actions());
     auto *file = new QToolButton(this);
     file->setText(tr("File"));
@@ -385,6 +433,7 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     layout->addWidget(Notes);
     layout->addWidget(Plot, 1);
     layout->addWidget(Readout);
+    layout->addWidget(Figures);
 
     connect(Span, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (Span->itemData(index).toLongLong() < 0)
@@ -397,6 +446,28 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     connect(Plot, &TrendPlot::ViewChanged, this, &TrendWindow::ShowLatest);
     connect(Plot, &TrendPlot::ViewChanged, this, &TrendWindow::ShowSpan);
     connect(Plot, &TrendPlot::CursorMoved, this, &TrendWindow::ShowReadout);
+    connect(Plot, &TrendPlot::MarksChanged, this, &TrendWindow::ShowFigures);
+    FiguresDue->setSingleShot(true);
+    FiguresDue->setInterval(100);
+    connect(FiguresDue, &QTimer::timeout, this, [this] {
+        bool marked = false;
+        const SpanFigures figures = ShownFigures(&marked);
+        const QString what = marked ? tr("Between the marks") : tr("In view");
+        QString text;
+        if (figures.runs == 0)
+            text = tr("%1: no runs").arg(what);
+        else
+            text = tr("%1: %2; mean %3, SD %4 V, lowest %5, highest %6, drift %7 V an hour")
+                       .arg(what, Runs(std::uint64_t(figures.runs)), Volts(figures.mean),
+                            QLocale().toString(figures.sd, 'f', 4), Volts(figures.low),
+                            Volts(figures.high),
+                            QLocale().toString(figures.driftPerHour, 'f', 6));
+        Figures->setText(text);
+        SetAccessibleText(Figures, text);
+    });
+    connect(CopyFigures, &QAction::triggered, this, [this] {
+        QApplication::clipboard()->setText(FiguresHeader() + FormatFigures(ShownFigures()));
+    });
     connect(OpenRecording, &QAction::triggered, this, &TrendWindow::ChooseRecording);
     connect(SavePicture, &QAction::triggered, this, &TrendWindow::SavePictureAs);
     connect(CopyPicture, &QAction::triggered, this, [this] {
@@ -652,6 +723,23 @@ void TrendWindow::ShowLatest()
         text += tr(" (paused; %1 since)").arg(Runs(Trend.Added() - inView));
     Latest->setText(text);
     SetAccessibleText(Plot, tr("Trend of the run means: %1").arg(text));
+    ShowFigures();
+}
+
+void TrendWindow::ShowFigures()
+{
+    FiguresDue->start();
+}
+
+SpanFigures TrendWindow::ShownFigures(bool *marked) const
+{
+    const TrendSpan shown = Plot->Shown();
+    const std::optional<TimeRange> marks = Plot->Marked();
+    if (marked)
+        *marked = marks.has_value();
+    const std::size_t count = Trend.KeptBelow(shown.upTo);
+    return FiguresOf(Trend, Trend.FirstFrom(marks ? marks->from : shown.from, count),
+                     Trend.FirstFrom(marks ? marks->to : shown.to, count));
 }
 
 void TrendWindow::ShowReadout()

@@ -11,6 +11,7 @@
 
 #include "drawing/trendnavigation.h"
 #include "drawing/trendpicture.h"
+#include "history/spanfigures.h"
 #include "measure/monotonicclock.h"
 #include "records/recordingfollower.h"
 
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -33,7 +35,8 @@ class QTimer;
 // The drawing of one view of a trend, and what the pointer and the keyboard
 // do to it: Left and Right move the cursor run by run, Up and + zoom in,
 // Down and - out, Shift with Left or Right pans, Home and a double-click
-// show everything, Backspace goes back.
+// show everything, Backspace goes back; M (or a Ctrl+click) marks the run
+// read out, two marks making a span of their own, and Shift+M clears them.
 class TrendPlot : public QWidget
 {
     Q_OBJECT
@@ -48,8 +51,10 @@ public:
     // The run read out, by number (see TrendHistory::Added), while there is one.
     std::optional<std::uint64_t> Cursor() const { return Reading; }
     // The runs were replaced (a file read again): no run read out, no view
-    // held or remembered.
+    // held or remembered, no marks.
     void Reset();
+    // The span between the two marks, once there are two (monotonic).
+    std::optional<TimeRange> Marked() const;
 
     TrendNavigation Navigation;
 
@@ -57,6 +62,7 @@ signals:
     // The view or the run read out changed.
     void ViewChanged();
     void CursorMoved();
+    void MarksChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -74,10 +80,13 @@ private:
     void Changed();
     void ReadAt(double x);
     void MoveCursor(int runs);
+    // Marks the run read out; a third mark starts a new pair.
+    void Mark();
 
     const TrendHistory &Trend;
     TrendSpan Followed;
     std::optional<std::uint64_t> Reading;
+    std::vector<qint64> Marks; // at most two, by the monotonic clock
     std::optional<double> DragFrom;
     TimeRange DragView;
     bool Dragged = false;
@@ -119,6 +128,7 @@ public:
     QPushButton *const Pause;  // freezes the live view while runs go on
     QLabel *const Latest;      // the number of runs and the latest's values
     QLabel *const Readout;     // the run read out
+    QLabel *const Figures;     // the figures of the runs in view, or between the marks
     QLabel *const Notes;       // what reading a recording found
     QProgressBar *const Loading;
     QPushButton *const Cancel; // stops loading
@@ -129,6 +139,11 @@ public:
     QAction *const SavePicture;
     QAction *const CopyPicture;
     QAction *const SaveRuns;
+    QAction *const CopyFigures;
+
+    // The figures of the runs in view, or between the marks when there are
+    // two, and what they are of.
+    SpanFigures ShownFigures(bool *marked = nullptr) const;
 
     // The view as a picture, PNG or SVG by the name's ending: false with
     // the reason when it could not be written.
@@ -161,6 +176,9 @@ private:
     void UpdateView(bool frozen = false);
     void ShowLatest();
     void ShowReadout();
+    // The figures shown are brought up to date a moment after the last
+    // change, so that a file read in parts is summed once, not per part.
+    void ShowFigures();
     void StartReading();
     void CancelReading();
     void CancelSaving();
@@ -211,6 +229,7 @@ private:
     std::shared_ptr<SavingJob> Saving;
     QPointer<QThread> SavingThread;
     QTimer *const SavingWatch; // shows its progress and its end
+    QTimer *const FiguresDue;
 };
 
 // Opens `paths` as one history in a recording's trend window of its own,
