@@ -27,6 +27,7 @@ int main(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine command = ReadCommandLine(arguments);
     if (command.mode == CommandLine::Mode::Window)
-        return ShowWindow(argc, argv, Library(), CloseOnQuitSignals, command.recordings);
+        return ShowWindow(argc, argv, Library(), CloseOnQuitSignals, command.recordings,
+                          command.record);
     return AnswerCommand(command, argc, argv, Library());
 }

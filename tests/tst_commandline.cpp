@@ -819,6 +819,11 @@ void CommandLineTest::optionsAreStrict_data()
         << QStringList{"--mesure"} << "Unknown option 'mesure'" << QString();
     QTest::newRow("--output with a field no file's name has")
         << QStringList{"--measure", "--output", "lab-%A.csv"} << "%A is no field" << QString();
+    QTest::newRow("--record with --measure")
+        << QStringList{"--measure", "--record", "a.csv"} << "--record goes with the window"
+        << QString();
+    QTest::newRow("--record with a field no file's name has")
+        << QStringList{"--record", "lab-%q.csv"} << "%q is no field" << QString();
     QTest::newRow("an argument with --measure")
         << QStringList{"--measure", "COM4"} << "unexpected argument \"COM4\"" << QString();
     QTest::newRow("--format with --list-ports")

@@ -4,6 +4,7 @@
 // menu and the file dialog, on a fake device.
 #include "measure/volts.h"
 #include "records/recorder.h"
+#include "records/records.h"
 #include "records/recordsink.h"
 #include "support/windowfixture.h"
 
@@ -132,6 +133,8 @@ private slots:
     void fileMustBeARegularFile_data();
     void fileMustBeARegularFile();
     void windowRecordsEveryCompleteRun();
+    void theTrendBeginsWithTheRecordingsRuns_data();
+    void theTrendBeginsWithTheRecordingsRuns();
     void failedWriteStopsRecordingNotMeasuring();
     void titleKeepsTheFileName();
     void slowDiskTakesWhatWaitsInOneGroup();
@@ -280,6 +283,60 @@ void RecordingTest::windowRecordsEveryCompleteRun()
         QCOMPARE(QString::fromLatin1(fields[26]),
                  ToVolts(std::int16_t(recorded[i] + 23), QLocale::c()));
     }
+}
+
+void RecordingTest::theTrendBeginsWithTheRecordingsRuns_data()
+{
+    QTest::addColumn<QString>("pattern"); // what is recorded to
+    QTest::addColumn<QString>("file");    // the file that holds runs already
+    QTest::newRow("one file") << "runs.csv" << "runs.csv";
+    QTest::newRow("today's file of a file a day") << "lab-%F.csv" << "lab-2026-03-01.csv";
+}
+
+void RecordingTest::theTrendBeginsWithTheRecordingsRuns()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(file);
+    // A thousand runs from 09:00, recorded before a restart.
+    constexpr int Before = 1000;
+    {
+        QFile recording(path);
+        QVERIFY(recording.open(QIODevice::WriteOnly));
+        recording.write(RecordHeader(RecordFormat::Csv).toUtf8());
+        for (int k = 0; k < Before; ++k)
+            recording.write(FormatRecord(RunNumbered(k), RecordFormat::Csv).toUtf8());
+    }
+    FakeStation station;
+    Vantrel &window = station.Window;
+    auto run = [&] {
+        for (int slot = 0; slot < 32; ++slot)
+            station.Library.Readings.push_back(std::int16_t(100));
+        station.Wall = station.Wall.addMSecs(500);
+        QTest::mouseClick(window.Command1, Qt::LeftButton);
+    };
+    station.Wall = RunNumbered(Before).end.toLocalTime();
+    run(); // before recording began: in the trend, not in the file
+    window.StartRecording(dir.filePath(pattern));
+    run();
+    window.ShowTrend->trigger();
+    QVERIFY(window.LiveTrend);
+    // The file's runs first, then the live ones, each once.
+    QTRY_COMPARE_WITH_TIMEOUT(window.Trend.Added(), std::uint64_t(Before + 2), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.LiveTrend->Latest->text().startsWith(QStringLiteral("1,002 runs"))
+                                 || window.LiveTrend->Latest->text().startsWith(QStringLiteral("1002 runs")),
+                             5000);
+    for (std::size_t k = 1; k < window.Trend.Size(); ++k)
+        QVERIFY(window.Trend.At(k - 1).wall < window.Trend.At(k).wall);
+    QCOMPARE(window.Trend.At(0).wall, RunNumbered(0).end.toMSecsSinceEpoch());
+    QVERIFY(window.Trend.Capacity() > TrendHistory::DefaultCapacity);
+    // The file gains the live run recorded, after its own.
+    run();
+    QTRY_COMPARE(window.Recorder.Written(), 2);
+    QCOMPARE(window.Trend.Added(), std::uint64_t(Before + 3));
+    QCOMPARE(RecordEnds(path).size(), Before + 2);
+    window.close();
 }
 
 void RecordingTest::failedWriteStopsRecordingNotMeasuring()

@@ -25,7 +25,7 @@ const char QtOptionsWithValue[] = "platform platformpluginpath platformtheme plu
                                   "session qmljsdebugger";
 const char QtFlags[] = "reverse widgetcount nograb dograb sync cmap testability";
 
-const char Usage[] = "usage: vantrel [RECORDING...] | [--measure [--runs N] [--port COM4|COM3] "
+const char Usage[] = "usage: vantrel [--record FILE|PATTERN] [RECORDING...] | [--measure [--runs N] [--port COM4|COM3] "
                      "[--format csv|json|text|influx [--tag KEY=VALUE]...] [--output FILE|PATTERN]] | "
                      "--plot FILE... -o "
                      "OUT.png|OUT.svg [--size WxH] [--from TIME] [--to TIME] | --stats FILE... "
@@ -34,8 +34,10 @@ const char Usage[] = "usage: vantrel [RECORDING...] | [--measure [--runs N] [--p
 const char Description[]
     = R"(Reads a measuring device on a serial port (COM4, else COM3) and shows its
 readings in volts in a window; the RECORDINGs named (files, or folders of
-them) open as one history in a trend window of its own. With --measure it
-performs measurement runs
+them) open as one history in a trend window of its own; --record starts
+recording every run to a file (or a file a day, as --output names them) at
+once, its runs so far first in the trend. With --measure it performs
+measurement runs
 with no window and no display, and writes each run's 24 readings in volts and
 their mean to standard output as the run ends; messages go to standard error.
 With --output the records go to a file instead, or with strftime's fields in
@@ -184,6 +186,11 @@ CommandLine ReadCommandLine(const QStringList &arguments)
                                  QStringLiteral("With --format influx: one more tag on every line "
                                                 "(a bench, a room); may be given again."),
                                  QStringLiteral("KEY=VALUE"));
+    const QCommandLineOption record(QStringLiteral("record"),
+                                    QStringLiteral("The window records every run to FILE from "
+                                                   "the start (date fields as --output's: a file "
+                                                   "a day)."),
+                                    QStringLiteral("FILE"));
     const QCommandLineOption listPorts(QStringLiteral("list-ports"),
                                        QStringLiteral("Lists the serial ports present and where "
                                                       "COM4 and COM3 lead."));
@@ -217,7 +224,7 @@ CommandLine ReadCommandLine(const QStringList &arguments)
                                 QStringLiteral("TIME"));
     parser.addOptions(
         {help, version, measure, runs, port, format, tag, plot, stats, output, size, from, to,
-         listPorts});
+         record, listPorts});
     QStringList qtOptions;
     auto addQtOptions = [&](const char *names, const QString &value) {
         for (const QString &name : QString::fromLatin1(names).split(QLatin1Char(' '))) {
@@ -257,6 +264,9 @@ CommandLine ReadCommandLine(const QStringList &arguments)
         || parser.isSet(from) || parser.isSet(to);
     if (plotOptions && !plotting && !counting)
         return usage(QStringLiteral("-o, --size, --from and --to go with --plot"));
+    if (parser.isSet(record) && (plotting || counting || measuring || listing))
+        return usage(QStringLiteral("--record goes with the window; --measure writes with "
+                                    "--output"));
     if (plotting || counting) {
         const QString name = plotting ? QStringLiteral("--plot") : QStringLiteral("--stats");
         if (plotting && counting)
@@ -282,6 +292,12 @@ CommandLine ReadCommandLine(const QStringList &arguments)
         if (parser.isSet(runs) || parser.isSet(port) || parser.isSet(format) || parser.isSet(tag))
             return usage(QStringLiteral("--runs, --port, --format and --tag go with --measure"));
         command.recordings = files;
+        if (parser.isSet(record)) {
+            command.record = parser.value(record);
+            if (const QString problem = FilePatternProblem(command.record); !problem.isEmpty())
+                return usage(
+                    QStringLiteral("--record %1: %2").arg(Quoted(command.record), problem));
+        }
         return command; // the window, with Qt's own options
     }
     if (measuring && listing)

@@ -23,6 +23,7 @@ struct CommandLine
     HeadlessOptions measure; // Measure's
     PlotOptions plot;        // Plot's and Stats'
     QStringList recordings;  // Window's: recordings (or folders) to open as one, if any
+    QString record;          // Window's: the file (or files a day) to record to from the start
     QString text;            // Help's text, or UsageError's reason
 };
 

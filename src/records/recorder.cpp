@@ -1,6 +1,6 @@
 #include "records/recorder.h"
 
-#include "records/recordsink.h"
+#include "records/recordfiles.h"
 #include "records/recordwriter.h"
 #include "messages/messages.h"
 
@@ -20,23 +20,23 @@ RecordWriter::RecordWriter(std::function<void()> beforeSync)
 
 RecordWriter::~RecordWriter() = default;
 
-bool RecordWriter::Enqueue(quint64 recording, QByteArray record)
+bool RecordWriter::Enqueue(quint64 recording, QByteArray record, QDateTime end)
 {
     const QMutexLocker locked(&Lock);
-    Queue.append({recording, std::move(record)});
+    Queue.append({recording, std::move(record), std::move(end)});
     return !std::exchange(DrainQueued, true);
 }
 
-void RecordWriter::Open(quint64 recording, const QString &path)
+void RecordWriter::Open(quint64 recording, const QString &path, const QDateTime &now)
 {
-    auto sink
-        = std::make_unique<RecordSink>(RecordHeader(RecordFormat::Csv).toUtf8(), true, BeforeSync);
+    auto files = std::make_unique<RecordFiles>(path, RecordHeader(RecordFormat::Csv).toUtf8(),
+                                               true, BeforeSync);
     QString reason;
-    if (!sink->Open(path, reason)) {
+    if (!files->Open(now, reason)) {
         emit Refused(recording, reason);
         return;
     }
-    Sink = std::move(sink);
+    Files = std::move(files);
     OpenRecording = recording;
 }
 
@@ -49,23 +49,28 @@ void RecordWriter::Drain()
         DrainQueued = false;
     }
     for (qsizetype first = 0, next = 0; first < taken.size(); first = next) {
+        // The records of one recording, and of one file of it.
         const quint64 recording = taken[first].recording;
+        const bool open = Files && recording == OpenRecording;
+        const QString file = open ? Files->NameAt(taken[first].end) : QString();
         QList<QByteArray> records;
-        for (next = first; next < taken.size() && taken[next].recording == recording; ++next)
+        for (next = first; next < taken.size() && taken[next].recording == recording
+             && (!open || Files->NameAt(taken[next].end) == file);
+             ++next)
             records << std::move(taken[next].record);
         const int count = int(records.size());
         // After a failure the file takes no more: it ends with whole records.
-        if (!Sink || recording != OpenRecording) {
+        if (!open) {
             emit Settled(recording, 0, count, {});
             continue;
         }
         QString reason;
         qsizetype kept = 0;
-        if (Sink->Append(records, reason, &kept)) {
+        if (Files->Append(records, taken[first].end, reason, &kept)) {
             emit Settled(recording, count, 0, {});
             continue;
         }
-        Sink.reset();
+        Files.reset();
         emit Settled(recording, int(kept), count - int(kept), reason);
     }
 }
@@ -73,7 +78,7 @@ void RecordWriter::Drain()
 void RecordWriter::Close(quint64 recording)
 {
     if (recording == OpenRecording)
-        Sink.reset();
+        Files.reset();
 }
 
 RunRecorder::RunRecorder(QObject *parent, std::function<void()> beforeSync,
@@ -166,9 +171,8 @@ void RunRecorder::Start(const QString &path)
     }
     QMetaObject::invokeMethod(
         recording->writer.get(),
-        [writer = recording->writer.get(), number = recording->number, path] {
-            writer->Open(number, path);
-        },
+        [writer = recording->writer.get(), number = recording->number, path,
+         now = QDateTime::currentDateTime()] { writer->Open(number, path, now); },
         Qt::QueuedConnection);
     Current = std::move(recording);
     emit Progress();
@@ -222,8 +226,8 @@ void RunRecorder::Record(const CompletedRun &run)
         recording.answered.start();
     if (!Watch->isActive())
         Watch->start();
-    if (recording.writer->Enqueue(recording.number,
-                                  FormatRecord(run, RecordFormat::Csv).toUtf8()))
+    if (recording.writer->Enqueue(recording.number, FormatRecord(run, RecordFormat::Csv).toUtf8(),
+                                  run.end))
         QMetaObject::invokeMethod(recording.writer.get(), &RecordWriter::Drain,
                                   Qt::QueuedConnection);
     emit Progress();

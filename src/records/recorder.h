@@ -1,7 +1,8 @@
 #pragma once
 
-// Recording runs to a file from the window: each completed run is appended
-// as one csv record, as the command line writes them, through a RecordSink
+// Recording runs to a file from the window, or to a file a day named by the
+// date (recordfiles.h): each completed run is appended as one csv record, as
+// the command line writes them, to the file of the day it ended in, through a RecordSink
 // on a thread of its own that opens, writes and syncs the file, so that
 // neither a run nor the window waits for the disk.
 //
@@ -55,7 +56,8 @@ public:
     // thread then leaves it to end with the program.
     ~RunRecorder() override;
 
-    // Starts recording to `path` (a recording in progress ends first). The
+    // Starts recording to `path`, a file or a pattern of files named by the
+    // date (a recording in progress ends first). The
     // file is opened on a disk thread of its own, so that a disk that has
     // stalled under the recording before holds up only its own file:
     // Refused tells when it cannot be opened.

@@ -68,10 +68,12 @@ QString FileNameAt(const QString &pattern, const QDateTime &time)
     return name;
 }
 
-RecordFiles::RecordFiles(QString pattern, QByteArray header, bool sync)
+RecordFiles::RecordFiles(QString pattern, QByteArray header, bool sync,
+                         std::function<void()> beforeSync)
     : Pattern(std::move(pattern))
     , Header(std::move(header))
     , Sync(sync)
+    , BeforeSync(std::move(beforeSync))
 {}
 
 bool RecordFiles::Open(const QDateTime &time, QString &reason)
@@ -83,14 +85,17 @@ bool RecordFiles::Open(const QDateTime &time, QString &reason)
     // over midnight may name it again.
     Sink.reset();
     Current = name;
-    auto sink = std::make_unique<RecordSink>(Header, Sync);
+    auto sink = std::make_unique<RecordSink>(Header, Sync, BeforeSync);
     if (!sink->Open(name, reason))
         return false;
     Sink = std::move(sink);
     return true;
 }
 
-bool RecordFiles::Append(const QByteArray &record, const QDateTime &time, QString &reason)
+bool RecordFiles::Append(const QList<QByteArray> &records, const QDateTime &time,
+                         QString &reason, qsizetype *kept)
 {
-    return Open(time, reason) && Sink->Append(record, reason);
+    if (kept)
+        *kept = 0;
+    return Open(time, reason) && Sink->Append(records, reason, kept);
 }

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // Why `pattern` cannot name files, or empty when it can: a field it does
@@ -27,8 +28,9 @@ class RecordFiles
 {
 public:
     // Files named by `pattern` (one checked by FilePatternProblem), each
-    // starting with `header`; `sync` as RecordSink's.
-    RecordFiles(QString pattern, QByteArray header, bool sync = false);
+    // starting with `header`; `sync` and `beforeSync` as RecordSink's.
+    RecordFiles(QString pattern, QByteArray header, bool sync = false,
+                std::function<void()> beforeSync = {});
 
     // Opens the file for a run ending at `time`, as the first run's would
     // be: a file that another program writes, or one that cannot be
@@ -38,7 +40,16 @@ public:
     // file it names once its name changes (a new day), the last one let go.
     // False with the reason, `Name()` naming the file, when it cannot be
     // opened or written.
-    bool Append(const QByteArray &record, const QDateTime &time, QString &reason);
+    bool Append(const QByteArray &record, const QDateTime &time, QString &reason)
+    {
+        return Append(QList<QByteArray>{record}, time, reason);
+    }
+    // The same for `records` of runs that ended on one file's day, in one
+    // write (see RecordSink::Append, and `kept`).
+    bool Append(const QList<QByteArray> &records, const QDateTime &time, QString &reason,
+                qsizetype *kept = nullptr);
+    // The file a run that ended at `time` goes to.
+    QString NameAt(const QDateTime &time) const { return FileNameAt(Pattern, time); }
 
     // The file written last, or being opened.
     QString Name() const { return Current; }
@@ -47,6 +58,7 @@ private:
     const QString Pattern;
     const QByteArray Header;
     const bool Sync;
+    const std::function<void()> BeforeSync;
     std::unique_ptr<RecordSink> Sink;
     QString Current;
 };

@@ -6,6 +6,7 @@
 // as signals, which end with the Recorder should it go first.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -14,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-class RecordSink;
+class RecordFiles;
 
 class RecordWriter : public QObject
 {
@@ -24,16 +25,17 @@ public:
     explicit RecordWriter(std::function<void()> beforeSync);
     ~RecordWriter() override;
 
-    // Any thread: queues `record` for the recording numbered `recording`.
-    // True when a Drain must be queued to write it (none is queued yet that
-    // has not begun).
-    bool Enqueue(quint64 recording, QByteArray record);
+    // Any thread: queues `record`, of a run that ended at `end`, for the
+    // recording numbered `recording`. True when a Drain must be queued to
+    // write it (none is queued yet that has not begun).
+    bool Enqueue(quint64 recording, QByteArray record, QDateTime end);
 
-    // The disk's thread: opens `path` for the recording numbered
-    // `recording`; Refused when it cannot be.
-    void Open(quint64 recording, const QString &path);
+    // The disk's thread: opens the file that `path` (a file, or files a day
+    // named by the date: see recordfiles.h) names at `now` for the
+    // recording numbered `recording`; Refused when it cannot be.
+    void Open(quint64 recording, const QString &path, const QDateTime &now);
     // Writes every record queued, one write and one sync for each
-    // recording's records, and answers Settled for each.
+    // recording's records of each file, and answers Settled for each.
     void Drain();
     void Close(quint64 recording);
 
@@ -49,12 +51,13 @@ private:
     {
         quint64 recording;
         QByteArray record;
+        QDateTime end;
     };
     QMutex Lock; // guards Queue and DrainQueued
     QList<Waiting> Queue;
     bool DrainQueued = false;
 
     std::function<void()> BeforeSync;
-    std::unique_ptr<RecordSink> Sink;
+    std::unique_ptr<RecordFiles> Files;
     quint64 OpenRecording = 0; // the recording whose file is open
 };

@@ -33,7 +33,8 @@ void BeforeTheWindowSystem(QtMsgType type, const QMessageLogContext &context,
 } // namespace
 
 int ShowWindow(int &argc, char *argv[], SerialLibrary &library,
-               const QuitSignalHook &closeOnQuitSignals, const QStringList &recordings)
+               const QuitSignalHook &closeOnQuitSignals, const QStringList &recordings,
+               const QString &record)
 {
     std::fputs(PortsFileWarnings().toLocal8Bit().constData(), stderr);
     const QtMessageHandler usual = qInstallMessageHandler(BeforeTheWindowSystem);
@@ -63,6 +64,8 @@ int ShowWindow(int &argc, char *argv[], SerialLibrary &library,
     window.Load();
     if (quit) // asked to end during the start-up message
         return 0;
+    if (!record.isEmpty())
+        window.StartRecording(record);
     window.show();
     return QApplication::exec();
 }

@@ -650,6 +650,12 @@ void TrendWindow::RunAdded()
     UpdateView();
 }
 
+void TrendWindow::RunsReplaced()
+{
+    Plot->Reset();
+    UpdateView();
+}
+
 void TrendWindow::SetPaused(bool paused)
 {
     if (Pause->isChecked() != paused) {

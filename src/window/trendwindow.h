@@ -111,6 +111,9 @@ public:
 
     // The trend has one run more.
     void RunAdded();
+    // The trend's runs were replaced (the live trend begun again from its
+    // recording): no cursor, marks or views of the runs before.
+    void RunsReplaced();
     // Pauses the view, or resumes it and catches up.
     void SetPaused(bool paused);
     // Brings the view up to the present: what the live trend's clock calls

@@ -2,6 +2,8 @@
 
 #include "link/portlist.h"
 #include "messages/messages.h"
+#include "records/recordfiles.h"
+#include "records/recordingreader.h"
 #include "window/accessibility.h"
 #include "window/plotsurface.h"
 #include "window/portbox.h"
@@ -18,12 +20,14 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -330,13 +334,99 @@ void Vantrel::ToggleRecording()
         = QDir(folder).filePath(QStringLiteral("vantrel-%1.csv")
                                     .arg(Now().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))));
     // Records are appended to a file that is there: nothing is replaced.
-    const QString path = QFileDialog::getSaveFileName(this, tr("Record runs to file"), suggested,
-                                                      tr("CSV files (*.csv);;All files (*)"),
-                                                      nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString oneFile = tr("One CSV file (*.csv)");
+    const QString daily = tr("A CSV file a day, named by its date (*.csv)");
+    QString kind;
+    QString path = QFileDialog::getSaveFileName(this, tr("Record runs to file"), suggested,
+                                                oneFile + QStringLiteral(";;") + daily, &kind,
+                                                QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
+    // "lab.csv" a day: lab-2026-12-14.csv, lab-2026-12-15.csv...
+    if (kind == daily && !path.contains(QLatin1Char('%'))) {
+        const QFileInfo chosen(path);
+        const QString suffix = chosen.suffix().isEmpty() ? QStringLiteral("csv") : chosen.suffix();
+        path = chosen.dir().filePath(
+            QStringLiteral("%1-%Y-%m-%d.%2").arg(chosen.completeBaseName(), suffix));
+    }
+    StartRecording(path);
+}
+
+void Vantrel::StartRecording(const QString &path)
+{
     Recorder.Start(path);
     UpdateTitleAndMenu();
+    // One reading at a time: a recording started again reads its file anew.
+    if (Resuming)
+        Resuming->cancelled.store(true);
+    const QString file = FileNameAt(path, Now());
+    auto job = std::make_shared<ResumeJob>();
+    Resuming = job;
+    ResumingThread = QThread::create([job, file] {
+        QFileInfo info(file);
+        if (!info.exists() || info.size() == 0)
+            return; // a new file: no runs before the live ones
+        RecordingReader reader;
+        QString failure;
+        const bool read = ReadRecordingFile(
+            file, reader,
+            [&job](const TrendPoint &run) {
+                if (!job->cancelled.load(std::memory_order_relaxed))
+                    job->runs.push_back(run);
+            },
+            failure);
+        if (!read)
+            job->failure = failure;
+    });
+    connect(ResumingThread, &QThread::finished, this, [this, job, file] {
+        if (job == Resuming && !job->cancelled.load()) {
+            Resuming.reset();
+            TrendResumed(file, *job);
+        }
+    });
+    connect(ResumingThread, &QThread::finished, ResumingThread, &QObject::deleteLater);
+    ResumingThread->start();
+}
+
+void Vantrel::TrendResumed(const QString &file, const ResumeJob &job)
+{
+    if (!job.failure.isEmpty())
+        ShowNotice(this, tr("The recording's runs are not in the trend"),
+                   tr("The runs that %1 held before could not be read: %2. The trend shows the "
+                      "runs of this session; recording goes on.")
+                       .arg(Quoted(QDir::toNativeSeparators(file)), job.failure));
+    // The file's runs and the live ones, as one history in the order they
+    // ended; a run in both (recorded since the recording began) once. The
+    // file's are placed on the trend's clock as far before now as they
+    // ended before now.
+    const qint64 offset = Clock() - Now().toMSecsSinceEpoch();
+    TrendHistory merged(std::max(TrendHistory::RecordingCapacity, Trend.Capacity()));
+    std::size_t live = 0;
+    for (TrendPoint run : job.runs) {
+        for (; live < Trend.Size() && Trend.At(live).wall < run.wall; ++live)
+            merged.Add(Trend.At(live));
+        if (live < Trend.Size() && Trend.At(live).wall == run.wall)
+            continue;
+        run.at = run.wall + offset;
+        merged.Add(run);
+    }
+    for (; live < Trend.Size(); ++live)
+        merged.Add(Trend.At(live));
+    Trend = std::move(merged);
+    if (LiveTrend)
+        LiveTrend->RunsReplaced();
+}
+
+Vantrel::~Vantrel()
+{
+    // A file on a disk that has stalled may hold its reader: it is left to
+    // end on its own, having been told to stop.
+    if (Resuming)
+        Resuming->cancelled.store(true);
+    if (ResumingThread && !ResumingThread->wait(2000)) {
+        ResumingThread->setParent(nullptr);
+        connect(ResumingThread, &QThread::finished, ResumingThread, &QObject::deleteLater);
+    }
 }
 
 void Vantrel::RecordingRefused(const QString &path, const QString &reason)
@@ -392,7 +482,8 @@ void Vantrel::UpdateTitleAndMenu()
     if (!stalled.isEmpty())
         behind += QStringLiteral("; ") + stalled;
     setWindowTitle(tr("ADR7-250 (recording: %1 to %2%3)")
-                       .arg(runs(Recorder.Written()), TitlePath(Recorder.Path()), behind));
+                       .arg(runs(Recorder.Written()), TitlePath(FileNameAt(Recorder.Path(), Now())),
+                            behind));
 }
 
 void Vantrel::OpenTrend()

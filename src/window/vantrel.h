@@ -45,13 +45,17 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class PlotSurface;
 class QAction;
 class PortBox;
 class QLabel;
 class QPushButton;
+class QThread;
 class QTimer;
 
 class Vantrel : public QWidget
@@ -64,6 +68,7 @@ public:
     explicit Vantrel(SerialLibrary &library, MessageBoxFunction messageBox = ShowModalMessage,
                      MonotonicClock clock = SteadyClock(), WallClock wallClock = SystemClock(),
                      std::function<void()> beforeSync = {}, QWidget *parent = nullptr);
+    ~Vantrel() override;
 
     // The window's load: opens the start-up port. Call before show().
     void Load();
@@ -78,6 +83,13 @@ public:
 
     // Label1 .. Label25, by number.
     QLabel *Label(int number) const;
+
+    // Records every complete run from now on to `path`, a file or a pattern
+    // of files a day named by the date (what Record runs to file and
+    // --record start). The runs that today's file holds already (a restart,
+    // today's daily file) are read on a thread and put before the live ones
+    // in the trend, which from then on keeps every run the recording holds.
+    void StartRecording(const QString &path);
 
     SerialLibrary &Library;
 
@@ -98,6 +110,16 @@ public:
     RunRecorder Recorder;
     // The trend window while it is open.
     QPointer<TrendWindow> LiveTrend;
+    // The runs of the recording's file being read into the trend, while
+    // they are.
+    struct ResumeJob
+    {
+        std::atomic<bool> cancelled{false};
+        std::vector<TrendPoint> runs;
+        QString failure;
+    };
+    std::shared_ptr<ResumeJob> Resuming;
+    QPointer<QThread> ResumingThread;
 
     // Measurement state; see measure/measurement.h.
     SampleBuffer Samples{};
@@ -114,6 +136,8 @@ private:
     void CopyLastRun();
     void Completed(const CompletedRun &run);
     void ToggleRecording();
+    // The file's runs read: they and the live ones make the trend.
+    void TrendResumed(const QString &file, const ResumeJob &job);
     void RecordingRefused(const QString &path, const QString &reason);
     void RecordingFailed(const QString &path, const QString &reason, int runs);
     void RunsDropped(const QString &path, int dropped);
