@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr qint64 ShortestSpan = 10'000;
+// A view of runs that span less (a single run) still spans this much, so
+// that its time axis has labels; the zoom may narrow it further.
+constexpr qint64 LeastSpanShown = 10'000;
 // Runs further apart than this (Auto stopped, the device away) are not
 // joined by the line.
 constexpr qint64 JoinMilliseconds = 10'000;
@@ -74,11 +76,11 @@ TrendSpan TrendSpanOf(const TrendHistory &trend, std::uint64_t upTo, qint64 span
     if (span > 0 && present)
         return {upTo, *present - span, *present};
     if (count == 0)
-        return {upTo, 0, ShortestSpan};
+        return {upTo, 0, LeastSpanShown};
     const qint64 last = trend.At(count - 1).at + 1;
     if (span > 0)
         return {upTo, last - span, last};
-    return {upTo, std::min(trend.At(0).at, last - ShortestSpan), last};
+    return {upTo, std::min(trend.At(0).at, last - LeastSpanShown), last};
 }
 
 AxisTicks VoltTicks(double low, double high, int most)

@@ -49,7 +49,7 @@ class RecordingFollower : public QObject
 
 public:
     // Bytes read between two looks at Cancel and two parts of runs sent.
-    static constexpr qint64 PartBytes = qint64(4) << 20;
+    static constexpr qint64 PartBytes = RecordingPartBytes;
 
     // Follows `path`, looking for more every `pollMilliseconds` once it has
     // been read to its end.

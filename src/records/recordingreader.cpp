@@ -457,7 +457,7 @@ bool ReadRecordingFile(const QString &path, RecordingReader &reader,
     // A part at a time, as the file may be far larger than what is kept of
     // it; the next part is read on a second thread while one is parsed, as
     // copying it out of the page cache costs a sixth of the whole.
-    constexpr qint64 Part = 4 << 20;
+    constexpr qint64 Part = RecordingPartBytes;
     QByteArray parts[2]{QByteArray(Part, Qt::Uninitialized), QByteArray(Part, Qt::Uninitialized)};
     qint64 got[2]{};
     auto readInto = [&file, &parts, &got](int which) {
@@ -500,7 +500,7 @@ QString CopyRecords(const QString &source, std::uint64_t first, std::uint64_t en
     if (!OpenRecording(source, file, failure))
         return failure;
     const qint64 size = std::max<qint64>(file.size(), 1);
-    constexpr qint64 Part = 4 << 20;
+    constexpr qint64 Part = RecordingPartBytes;
     QByteArray buffer(Part, Qt::Uninitialized);
     RecordingReader reader;
     std::uint64_t number = 0;

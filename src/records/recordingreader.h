@@ -260,6 +260,10 @@ void RecordingReader::Hand(const TrendPoint &point, QByteArrayView text, qint64 
     run(point);
 }
 
+// How much of a recording is read at a time: a part is parsed while the
+// next is read, and what reading holds never grows with the file.
+inline constexpr qint64 RecordingPartBytes = qint64(4) << 20;
+
 class QFile;
 class QIODevice;
 
