@@ -9,7 +9,9 @@
 // Xvfb that the benchmark starts and ends), where painting costs what it
 // costs on a desktop.
 #include "window/trendwindow.h"
+#include "records/recordfiles.h"
 #include "records/records.h"
+#include "records/recordsink.h"
 #include "measure/completedrun.h"
 #include "measure/volts.h"
 #include "support/windowfixture.h"
@@ -507,6 +509,51 @@ Child RunChild(const QStringList &command)
     return child;
 }
 
+// What writing a run's record costs --measure: to standard output sent to a
+// file, and to a file a day named by the date.
+void RecordsWritten()
+{
+    constexpr int Records = 200'000;
+    QTemporaryDir folder;
+    CompletedRun run;
+    run.port = QStringLiteral("COM4");
+    run.device = QStringLiteral("/dev/ttyS3");
+    run.readings.fill(100);
+    run.spread = ::SpreadOf(run.readings);
+    const QByteArray header = RecordHeader(RecordFormat::Csv).toUtf8();
+    const QDateTime start(QDate(2026, 3, 1), QTime(23, 0));
+    std::printf("\n9. A run's record written by --measure, %d records, half a second apart "
+                "across midnight\n",
+                Records);
+    std::printf("%-34s %10s\n", "", "us a record");
+    double costs[2] = {};
+    for (int daily = 0; daily < 2; ++daily) {
+        RecordSink sink(header);
+        RecordFiles files(folder.filePath(QStringLiteral("lab-%F.csv")), header);
+        QString reason;
+        if (!daily && !sink.Open(folder.filePath(QStringLiteral("out.csv")), reason))
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        for (int k = 0; k < Records; ++k) {
+            run.end = start.addMSecs(qint64(k) * 500);
+            const QByteArray record = FormatRecord(run, RecordFormat::Csv).toUtf8();
+            const bool written = daily ? files.Append(record, run.end, reason)
+                                       : sink.Append(record, reason);
+            if (!written) {
+                std::printf("(%s)\n", qPrintable(reason));
+                return;
+            }
+        }
+        costs[daily] = double(clock.nsecsElapsed()) / 1e3 / Records;
+        std::printf("%-34s %10.2f\n",
+                    daily ? "--output 'lab-%F.csv', a file a day" : "> out.csv, one file",
+                    costs[daily]);
+    }
+    std::printf("%-34s %10.2f   (bound: 1.1; a run itself takes some 100 ms)\n",
+                "a file a day / one file", costs[1] / costs[0]);
+}
+
 // A month of Auto (5,184,000 runs) recorded, then looked back at: drawn by
 // vantrel --plot from csv and json lines, beside Kst reading the same
 // numbers; opened in a recording's trend window.
@@ -570,7 +617,8 @@ void MonthOfRecording(const QString &program)
     std::vector<std::pair<const char *, QStringList>> rows{
         {"vantrel --plot, csv", {program, QStringLiteral("--plot"), csv, QStringLiteral("-o"), png}},
         {"vantrel --plot, json lines",
-         {program, QStringLiteral("--plot"), json, QStringLiteral("-o"), png}}};
+         {program, QStringLiteral("--plot"), json, QStringLiteral("-o"), png}},
+        {"vantrel --stats, csv", {program, QStringLiteral("--stats"), csv}}};
     const bool kst = !QStandardPaths::findExecutable(QStringLiteral("kst2")).isEmpty();
     if (kst)
         rows.push_back({"Kst 2 (kst2 -y 25 --png), text",
@@ -589,13 +637,77 @@ void MonthOfRecording(const QString &program)
     }
     if (kst) {
         std::printf("%-34s %10.2f %12.2f   (bounds: 0.5 of the time, 0.25 of the memory)\n",
-                    "vantrel csv / Kst", children[0].seconds / children[2].seconds,
-                    children[0].peakMiB / children[2].peakMiB);
+                    "vantrel csv / Kst", children[0].seconds / children[3].seconds,
+                    children[0].peakMiB / children[3].peakMiB);
     } else {
         std::printf("(Kst is not installed: apt-get install kst)\n");
     }
     std::printf("%-34s %10.2f %12s   (bound: 1.5)\n", "json lines / csv",
                 children[1].seconds / children[0].seconds, "");
+    std::printf("%-34s %10.2f %12s   (bound: 1.2)\n", "--stats / --plot, csv",
+                children[2].seconds / children[0].seconds, "");
+
+    // A week of it, as one file and as a file a day: one history either way.
+    const QString week = folder.filePath(QStringLiteral("week.csv"));
+    const QDir days(folder.filePath(QStringLiteral("days")));
+    if (!QFileInfo::exists(days.filePath(QStringLiteral("day-7.csv")))) {
+        QFile month(csv), whole(week);
+        QDir(folder).mkpath(QStringLiteral("days"));
+        if (month.open(QIODevice::ReadOnly) && whole.open(QIODevice::WriteOnly)) {
+            const QByteArray header = month.readLine();
+            whole.write(header);
+            constexpr int DayRuns = 172'800;
+            for (int day = 1; day <= 7; ++day) {
+                QFile file(days.filePath(QStringLiteral("day-%1.csv").arg(day)));
+                if (!file.open(QIODevice::WriteOnly))
+                    break;
+                file.write(header);
+                QByteArray lines;
+                for (int k = 0; k < DayRuns; ++k)
+                    lines += month.readLine();
+                file.write(lines);
+                whole.write(lines);
+            }
+        }
+    }
+    for (const QString &file : days.entryList(QDir::Files))
+        RunChild({QStringLiteral("cat"), days.filePath(file)});
+    RunChild({QStringLiteral("cat"), week});
+    std::vector<Child> weeks;
+    for (const auto &[name, command] :
+         {std::pair{"--plot, a week in one file",
+                    QStringList{program, QStringLiteral("--plot"), week, QStringLiteral("-o"), png}},
+          std::pair{"--plot, a week in 7 daily files",
+                    QStringList{program, QStringLiteral("--plot"), days.path(),
+                                QStringLiteral("-o"), png}}}) {
+        Child best;
+        for (int round = 0; round < 3; ++round) {
+            const Child child = RunChild(command);
+            if (round == 0 || child.seconds < best.seconds)
+                best = child;
+        }
+        weeks.push_back(best);
+        std::printf("%-34s %10.2f %12.0f %8d\n", name, best.seconds, best.peakMiB, best.status);
+    }
+    std::printf("%-34s %10.2f %12s   (bound: 1.1)\n", "7 daily files / one file",
+                weeks[1].seconds / weeks[0].seconds, "");
+
+    // A week in a window, as one file and as a file a day: read whole in.
+    for (const auto &[name, paths] : {std::pair{"window, a week in one file", QStringList{week}},
+                                      std::pair{"window, a week in 7 daily files",
+                                                QStringList{days.path()}}}) {
+        TrendWindow window(paths, nullptr);
+        QElapsedTimer clock;
+        clock.start();
+        bool loaded = false;
+        QObject::connect(window.Follower(), &RecordingFollower::Loaded,
+                         [&loaded] { loaded = true; });
+        window.show();
+        while (!loaded && clock.elapsed() < 120'000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        std::printf("%-34s %10.2f s, %llu runs\n", name, double(clock.nsecsElapsed()) / 1e9,
+                    qulonglong(window.History().Added()));
+    }
 
     // The window: the first runs on screen, the longest the event loop is
     // held while the file is read, the whole read; then repaints of zooms of
@@ -696,7 +808,8 @@ int main(int argc, char *argv[])
         QStringLiteral("N"), QStringLiteral("5000"));
     const QCommandLineOption sectionOption(
         QStringLiteral("section"),
-        QStringLiteral("Only this section: run-time (the benchmark uses it for Xvfb), trend or month."),
+        QStringLiteral("Only this section: run-time (the benchmark uses it for Xvfb), trend, month "
+                       "or records."),
         QStringLiteral("name"));
     parser.addOptions({runsOption, growthOption, sectionOption});
     parser.process(app); // answers --help, rejects unknown options
@@ -715,8 +828,11 @@ int main(int argc, char *argv[])
             DayOfTrend();
         else if (section == QLatin1String("month"))
             MonthOfRecording(QStringLiteral(VANTREL_PROGRAM));
+        else if (section == QLatin1String("records"))
+            RecordsWritten();
         else {
-            std::fprintf(stderr, "vantrel-bench: the sections are run-time, trend and month\n");
+            std::fprintf(stderr,
+                         "vantrel-bench: the sections are run-time, trend, month and records\n");
             return 2;
         }
         return 0;
@@ -732,5 +848,6 @@ int main(int argc, char *argv[])
     StrayBytes(runs);
     DayOfTrend();
     MonthOfRecording(QStringLiteral(VANTREL_PROGRAM));
+    RecordsWritten();
     return 0;
 }

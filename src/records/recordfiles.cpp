@@ -74,11 +74,24 @@ RecordFiles::RecordFiles(QString pattern, QByteArray header, bool sync,
     , Header(std::move(header))
     , Sync(sync)
     , BeforeSync(std::move(beforeSync))
-{}
+{
+    const QDateTime noon(QDate(2026, 1, 1), QTime(12, 0));
+    ByDayAtMost = FileNameAt(Pattern, noon) == FileNameAt(Pattern, noon.addSecs(-12 * 3600))
+        && FileNameAt(Pattern, noon) == FileNameAt(Pattern, noon.addSecs(12 * 3600 - 1));
+}
 
 bool RecordFiles::Open(const QDateTime &time, QString &reason)
 {
+    const qint64 at = time.toMSecsSinceEpoch();
+    if (Sink && at >= SameFrom && at < SameTo)
+        return true;
     const QString name = FileNameAt(Pattern, time);
+    SameFrom = SameTo = 0;
+    if (ByDayAtMost) {
+        const QDate day = time.toLocalTime().date();
+        SameFrom = day.startOfDay().toMSecsSinceEpoch();
+        SameTo = day.addDays(1).startOfDay().toMSecsSinceEpoch();
+    }
     if (Sink && name == Current)
         return true;
     // The last file is let go before the next is taken: a clock set back

@@ -61,4 +61,9 @@ private:
     const std::function<void()> BeforeSync;
     std::unique_ptr<RecordSink> Sink;
     QString Current;
+    // The times (ms since the epoch) that name Current, where the pattern
+    // names a file a day at most: a run's name is then worked out once a
+    // day, not once a run.
+    bool ByDayAtMost = false;
+    qint64 SameFrom = 0, SameTo = 0;
 };
