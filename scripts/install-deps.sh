@@ -19,6 +19,7 @@ if [ "${1:-all}" != run ]; then
         at-spi2-core python3-pyatspi dbus # a real screen-reader client over AT-SPI
         influxdb curl                    # influx lines checked against a real InfluxDB
         clang libclang-rt-14-dev         # the reader's fuzz target (libFuzzer)
+        faketime                         # a file a day's change at a shifted local midnight
     )
 fi
 install_packages "${packages[@]}"

@@ -179,6 +179,7 @@ private slots:
     void failingOutputEndsIt();
     void appendingKeepsOneHeader();
     void outputGoesToAFileADay();
+    void aFileADayChangesAtLocalMidnight();
     void fileTakesWholeRecordsOnly();
     void secondWriterIsRefused_data();
     void secondWriterIsRefused();
@@ -551,6 +552,64 @@ void CommandLineTest::outputGoesToAFileADay()
         }
     }
     QCOMPARE(total, Runs);
+}
+
+void CommandLineTest::aFileADayChangesAtLocalMidnight()
+{
+    const QString faketime
+        = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    if (!QFile::exists(faketime))
+        QSKIP("libfaketime is not installed (apt-get install faketime)");
+    SimDevice device;
+    QVERIFY(device.IsUp());
+    QTemporaryDir folder;
+    Program program(device.LinkPath());
+    // The wall clock alone starts two seconds before a local midnight and
+    // goes on from there; the monotonic clock, which paces the runs, is
+    // the machine's.
+    QProcessEnvironment env = program.Process.processEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), faketime);
+    env.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2026-03-01 23:59:58"));
+    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    env.insert(QStringLiteral("FAKETIME_DONT_RESET"), QStringLiteral("1"));
+    // Preloaded before the sanitizer's runtime, which then lets it be.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    program.Process.setProcessEnvironment(env);
+    const QString days[2] = {folder.filePath(QStringLiteral("lab-2026-03-01.csv")),
+                             folder.filePath(QStringLiteral("lab-2026-03-02.csv"))};
+    program.Process.setArguments({"--measure", "--runs", "0", "--output",
+                                  folder.filePath(QStringLiteral("lab-%Y-%m-%d.csv"))});
+    program.Process.start();
+    QVERIFY(program.Process.waitForStarted());
+    // Until the new day's file holds a run (some four runs after midnight).
+    QElapsedTimer waited;
+    waited.start();
+    while (Contents(days[1]).count('\n') < 2 && waited.elapsed() < 2 * (2000 + 4 * 1500) + 1000)
+        QTest::qWait(50);
+    ::kill(pid_t(program.Process.processId()), SIGTERM);
+    QVERIFY(program.Process.waitForFinished(2 * 1000 + 1000));
+    program.Collect();
+    QCOMPARE(program.Process.exitCode(), 0);
+    // Each day's file a whole recording with its header, holding the runs
+    // that ended on its date, and no others: none lost or doubled at the
+    // change, as the runs' times follow one another half a second apart.
+    QList<QDateTime> ends;
+    for (int day = 0; day < 2; ++day) {
+        const QByteArray text = Contents(days[day]);
+        int records = 0;
+        QString wrong;
+        QVERIFY2(WholeCsvLines(text, records, wrong), qPrintable(days[day] + QLatin1String(": ") + wrong));
+        for (const QByteArray &line : text.split('\n').mid(1, records)) {
+            ends << QDateTime::fromString(QString::fromLatin1(line.left(line.indexOf(','))),
+                                          Qt::ISODateWithMs);
+            QCOMPARE(ends.last().toLocalTime().date(), QDate(2026, 3, 1 + day));
+        }
+    }
+    QVERIFY2(Contents(days[1]).count('\n') >= 2, qPrintable(program.Err));
+    for (qsizetype k = 1; k < ends.size(); ++k)
+        QVERIFY(ends[k - 1] < ends[k]);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 2);
 }
 
 void CommandLineTest::fileTakesWholeRecordsOnly()
