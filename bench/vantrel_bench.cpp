@@ -9,9 +9,9 @@
 // Xvfb that the benchmark starts and ends), where painting costs what it
 // costs on a desktop.
 #include "window/trendwindow.h"
-#include "records/recordfiles.h"
+#include "records/recordfilesbydate.h"
 #include "records/records.h"
-#include "records/recordsink.h"
+#include "records/recordfile.h"
 #include "measure/completedrun.h"
 #include "measure/volts.h"
 #include "support/windowfixture.h"
@@ -528,8 +528,8 @@ void RecordsWritten()
     std::printf("%-34s %10s\n", "", "us a record");
     double costs[2] = {};
     for (int daily = 0; daily < 2; ++daily) {
-        RecordSink sink(header);
-        RecordFiles files(folder.filePath(QStringLiteral("lab-%F.csv")), header);
+        RecordFile sink(header);
+        RecordFilesByDate files(folder.filePath(QStringLiteral("lab-%F.csv")), header);
         QString reason;
         if (!daily && !sink.Open(folder.filePath(QStringLiteral("out.csv")), reason))
             return;

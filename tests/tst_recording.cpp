@@ -5,7 +5,7 @@
 #include "measure/volts.h"
 #include "records/recorder.h"
 #include "records/records.h"
-#include "records/recordsink.h"
+#include "records/recordfile.h"
 #include "support/windowfixture.h"
 
 #include <QApplication>
@@ -149,7 +149,7 @@ void RecordingTest::fileTakesWholeRecordsOnly()
     const QString path = dir.filePath(QStringLiteral("runs.csv"));
     QString reason;
     {
-        RecordSink file("header\n");
+        RecordFile file("header\n");
         QVERIFY(file.Open(path, reason));
         QVERIFY(file.Append("one\n", reason));
         QCOMPARE(Contents(path), QByteArray("header\none\n"));
@@ -158,7 +158,7 @@ void RecordingTest::fileTakesWholeRecordsOnly()
     QFile other(path);
     QVERIFY(other.open(QIODevice::Append) && other.write("cut") == 3);
     other.close();
-    RecordSink file("header\n");
+    RecordFile file("header\n");
     QVERIFY(file.Open(path, reason));
     QVERIFY(file.Append("two\n", reason)); // on a line of its own, without a header
     QVERIFY(other.open(QIODevice::Append) && other.write("theirs\n") == 7);
@@ -177,7 +177,7 @@ void RecordingTest::fileTakesWholeRecordsOnly()
 
     // A second sink on the file is refused while this one writes it, with
     // the program that does.
-    RecordSink second("header\n");
+    RecordFile second("header\n");
     QVERIFY(!second.Open(path, reason));
     QVERIFY2(
         reason.startsWith(QStringLiteral("another program is writing to it"))
@@ -223,7 +223,7 @@ void RecordingTest::fileMustBeARegularFile()
         QVERIFY(QDir(dir.path()).mkdir(kind));
     else
         path = QStringLiteral("/dev/full");
-    RecordSink file;
+    RecordFile file;
     QString reason;
     QVERIFY(!file.Open(path, reason)); // and returns: a FIFO is not waited on
     QCOMPARE(reason, QStringLiteral("it is not a regular file"));

@@ -1,7 +1,7 @@
 // Reading recordings back: every format the program writes read as it was
 // written, the formats told apart by their content, and lines that are not
 // records skipped and named, however the file arrives in parts.
-#include "records/recordingreader.h"
+#include "records/recordingparser.h"
 #include "measure/volts.h"
 #include "records/records.h"
 #include "fuzz/readanddraw.h"
@@ -38,7 +38,7 @@ QByteArray Written(RecordFormat format, const QList<CompletedRun> &runs)
 
 struct Read
 {
-    RecordingReader reader;
+    RecordingParser reader;
     QList<TrendPoint> runs;
     bool going = true;
 };
@@ -152,7 +152,7 @@ void RecordingReaderTest::badLinesAreSkippedAndNamed_data()
             << "its mean, min, max or sd is not a";
     QTest::newRow("NUL bytes") << good.left(30) + QByteArray(512, '\0') << "binary data";
     QTest::newRow("a line far too long")
-        << QByteArray(RecordingReader::LongestLine * 3, 'x') << "longer than";
+        << QByteArray(RecordingParser::LongestLine * 3, 'x') << "longer than";
 }
 
 void RecordingReaderTest::badLinesAreSkippedAndNamed()
@@ -176,7 +176,7 @@ void RecordingReaderTest::badLinesAreSkippedAndNamed()
                  qPrintable(read->reader.Problems().first()));
         QCOMPARE(read->reader.Pending(), 40);
         // Nothing of a line longer than any record is held.
-        QVERIFY(read->reader.Pending() <= RecordingReader::LongestLine);
+        QVERIFY(read->reader.Pending() <= RecordingParser::LongestLine);
     }
 }
 
@@ -236,7 +236,7 @@ void RecordingReaderTest::onlyRecordingsAreRead_data()
     QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << "binary data";
     QTest::newRow("NULs from the start") << QByteArray(600, '\0') << "binary data";
     QTest::newRow("a first line longer than any record")
-        << QByteArray(RecordingReader::LongestLine * 2, 'a') << "longer than any record";
+        << QByteArray(RecordingParser::LongestLine * 2, 'a') << "longer than any record";
 }
 
 void RecordingReaderTest::onlyRecordingsAreRead()
@@ -285,7 +285,7 @@ void RecordingReaderTest::wholeFilesAsPeopleAndFileSystemsLeaveThem_data()
     QTest::newRow("a torn last line") << csv + csv.right(100).left(60) << 3
                                       << "line 5: it has no end";
     QTest::newRow("a last line far too long")
-        << csv + QByteArray(RecordingReader::LongestLine * 4, '7') << 3 << "line 5: it is longer";
+        << csv + QByteArray(RecordingParser::LongestLine * 4, '7') << 3 << "line 5: it is longer";
 }
 
 void RecordingReaderTest::wholeFilesAsPeopleAndFileSystemsLeaveThem()
@@ -373,7 +373,7 @@ void RecordingReaderTest::aFileOfManyPartsIsReadWhole()
         }
     }
     file.close();
-    RecordingReader reader;
+    RecordingParser reader;
     qint64 expected = Nine, wrong = 0, seen = 0;
     QString failure;
     QVERIFY2(ReadRecordingFile(path, reader,

@@ -5,9 +5,9 @@
 // in influx_check.sh.) And the files a day that records go to, named by
 // the date each run ended on.
 #include "measure/volts.h"
-#include "records/recordfiles.h"
+#include "records/recordfilesbydate.h"
 #include "records/records.h"
-#include "records/recordsink.h"
+#include "records/recordfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -243,7 +243,7 @@ void RecordsTest::aFileADayTakesEachRunOnTheDayItEnded()
     const QString pattern = folder.filePath(QStringLiteral("lab-%F.csv"));
     const QByteArray header = RecordHeader(RecordFormat::Csv).toUtf8();
     const QDateTime midnight(QDate(2026, 3, 2), QTime(0, 0));
-    RecordFiles files(pattern, header);
+    RecordFilesByDate files(pattern, header);
     QString reason;
     QVERIFY2(files.Open(midnight.addSecs(-2), reason), qPrintable(reason));
     // Runs a second apart across midnight, then one from a clock set back a
@@ -264,7 +264,7 @@ void RecordsTest::aFileADayTakesEachRunOnTheDayItEnded()
         QCOMPARE(file.readAll(), days[day]);
     }
     // A day whose file another writer holds is refused, and named.
-    RecordSink other(header);
+    RecordFile other(header);
     const QDateTime third = midnight.addDays(1);
     QVERIFY(other.Open(FileNameAt(pattern, third), reason));
     QVERIFY(!files.Append("late\n", third, reason));

@@ -8,7 +8,7 @@
 #include "drawing/trendpicture.h"
 #include "measure/volts.h"
 #include "records/records.h"
-#include "records/recordsink.h"
+#include "records/recordfile.h"
 #include "support/windowfixture.h"
 
 #include <QAccessible>
@@ -1075,7 +1075,7 @@ void TrendTest::windowExportsWhatIsInView()
     // Never over a file being recorded, nor over the recording shown: each
     // refused with a message, and left as it was.
     const QString recorded = folder.filePath(QStringLiteral("recorded.csv"));
-    RecordSink recording(RecordHeader(RecordFormat::Csv).toUtf8());
+    RecordFile recording(RecordHeader(RecordFormat::Csv).toUtf8());
     QString reason;
     QVERIFY(recording.Open(recorded, reason));
     QVERIFY(recording.Append(CsvRuns(0, 2, 60), reason));

@@ -3,7 +3,7 @@
 #include "commandline/output.h"
 #include "link/portlist.h"
 #include "link/portnames.h"
-#include "records/recordfiles.h"
+#include "records/recordfilesbydate.h"
 #include "messages/messages.h"
 
 #include <QCommandLineParser>

@@ -5,8 +5,8 @@
 #include "link/portselection.h"
 #include "link/seriallibrary.h"
 #include "messages/messages.h"
-#include "records/recordfiles.h"
-#include "records/recordsink.h"
+#include "records/recordfilesbydate.h"
+#include "records/recordfile.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -65,8 +65,8 @@ int MeasureWithoutWindow(SerialLibrary &library, const HeadlessOptions &options,
     // Records to a file go through the sink that the window's recording
     // uses: whole records only, and one writer at a time, which is settled
     // before the port is taken.
-    RecordSink file(header);
-    RecordFiles files(options.output, header);
+    RecordFile file(header);
+    RecordFilesByDate files(options.output, header);
     QString outputName = QStringLiteral("standard output");
     if (!options.output.isEmpty()) {
         QString reason;

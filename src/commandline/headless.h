@@ -19,7 +19,7 @@ struct HeadlessOptions
     RecordFormat format = RecordFormat::Csv;
     QList<RecordTag> tags; // the user's, for influx lines
     // The file, or the files a day (an hour...) named by the date, that
-    // take the records instead of standard output (see recordfiles.h).
+    // take the records instead of standard output (see recordfilesbydate.h).
     QString output;
 };
 
@@ -48,7 +48,7 @@ enum HeadlessStatus {
 // runs, and a reader that stops reading holds it no longer than the next
 // quit signal. With `options.output`, records go to the files it names,
 // each run to the file of the day it ended in, which are settled as a file
-// of standard output is; else when `out` is a regular file, records go through a RecordSink
+// of standard output is; else when `out` is a regular file, records go through a RecordFile
 // (whole records only, the header only into a file that holds nothing, one
 // writer at a time: a file another program writes is refused before the port
 // is opened, with OutputFailed). Needs a QCoreApplication.

@@ -27,7 +27,7 @@ enum class OutputResult {
 OutputResult WriteOut(std::FILE *to, const QByteArray &bytes, QString &reason);
 
 // Whether `to` is a regular file (the command line's records then go through
-// a RecordSink).
+// a RecordFile).
 bool IsRegularFile(std::FILE *to);
 
 // From now on a write to a closed pipe fails (EPIPE) instead of ending the

@@ -54,7 +54,7 @@ std::optional<int> ReadRuns(const PlotOptions &options, LookBack &look, std::FIL
     int unreadable = 0;
     for (const RecordingFileRead &file : read.files) {
         const QString name = Quoted(QDir::toNativeSeparators(file.file.path));
-        const RecordingReader &reader = file.reader;
+        const RecordingParser &reader = file.reader;
         if (!file.failure.isEmpty()) {
             if (file.file.inFolder) {
                 Tell(err, QStringLiteral("%1 is passed over: %2.").arg(name, file.failure));

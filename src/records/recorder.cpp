@@ -1,7 +1,7 @@
 #include "records/recorder.h"
 
-#include "records/recordfiles.h"
-#include "records/recordwriter.h"
+#include "records/recordfilesbydate.h"
+#include "records/diskwriter.h"
 #include "messages/messages.h"
 
 #include <QCoreApplication>
@@ -14,22 +14,22 @@
 #include <algorithm>
 #include <cstdio>
 
-RecordWriter::RecordWriter(std::function<void()> beforeSync)
+DiskWriter::DiskWriter(std::function<void()> beforeSync)
     : BeforeSync(std::move(beforeSync))
 {}
 
-RecordWriter::~RecordWriter() = default;
+DiskWriter::~DiskWriter() = default;
 
-bool RecordWriter::Enqueue(quint64 recording, QByteArray record, QDateTime end)
+bool DiskWriter::Enqueue(quint64 recording, QByteArray record, QDateTime end)
 {
     const QMutexLocker locked(&Lock);
     Queue.append({recording, std::move(record), std::move(end)});
     return !std::exchange(DrainQueued, true);
 }
 
-void RecordWriter::Open(quint64 recording, const QString &path, const QDateTime &now)
+void DiskWriter::Open(quint64 recording, const QString &path, const QDateTime &now)
 {
-    auto files = std::make_unique<RecordFiles>(path, RecordHeader(RecordFormat::Csv).toUtf8(),
+    auto files = std::make_unique<RecordFilesByDate>(path, RecordHeader(RecordFormat::Csv).toUtf8(),
                                                true, BeforeSync);
     QString reason;
     if (!files->Open(now, reason)) {
@@ -40,7 +40,7 @@ void RecordWriter::Open(quint64 recording, const QString &path, const QDateTime 
     OpenRecording = recording;
 }
 
-void RecordWriter::Drain()
+void DiskWriter::Drain()
 {
     QList<Waiting> taken;
     {
@@ -75,7 +75,7 @@ void RecordWriter::Drain()
     }
 }
 
-void RecordWriter::Close(quint64 recording)
+void DiskWriter::Close(quint64 recording)
 {
     if (recording == OpenRecording)
         Files.reset();
@@ -116,7 +116,7 @@ RunRecorder::~RunRecorder()
         stuck << recording->path;
         lost += recording->waiting;
         [[maybe_unused]] QThread *disk = recording->disk.release();
-        [[maybe_unused]] RecordWriter *writer = recording->writer.release();
+        [[maybe_unused]] DiskWriter *writer = recording->writer.release();
     };
     leave(Current);
     for (auto &recording : Ending)
@@ -148,10 +148,10 @@ void RunRecorder::Start(const QString &path)
     recording->path = path;
     recording->disk = std::make_unique<QThread>();
     recording->disk->setObjectName(QStringLiteral("recording"));
-    recording->writer = std::make_unique<RecordWriter>(BeforeSync);
+    recording->writer = std::make_unique<DiskWriter>(BeforeSync);
     recording->writer->moveToThread(recording->disk.get());
-    connect(recording->writer.get(), &RecordWriter::Settled, this, &RunRecorder::Settled);
-    connect(recording->writer.get(), &RecordWriter::Refused, this,
+    connect(recording->writer.get(), &DiskWriter::Settled, this, &RunRecorder::Settled);
+    connect(recording->writer.get(), &DiskWriter::Refused, this,
             [this](quint64 number, const QString &reason) {
                 Recording *refused = Find(number);
                 if (!refused || !refused->active)
@@ -228,7 +228,7 @@ void RunRecorder::Record(const CompletedRun &run)
         Watch->start();
     if (recording.writer->Enqueue(recording.number, FormatRecord(run, RecordFormat::Csv).toUtf8(),
                                   run.end))
-        QMetaObject::invokeMethod(recording.writer.get(), &RecordWriter::Drain,
+        QMetaObject::invokeMethod(recording.writer.get(), &DiskWriter::Drain,
                                   Qt::QueuedConnection);
     emit Progress();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // Recording runs to a file from the window, or to a file a day named by the
-// date (recordfiles.h): each completed run is appended as one csv record, as
-// the command line writes them, to the file of the day it ended in, through a RecordSink
+// date (recordfilesbydate.h): each completed run is appended as one csv record, as
+// the command line writes them, to the file of the day it ended in, through a RecordFile
 // on a thread of its own that opens, writes and syncs the file, so that
 // neither a run nor the window waits for the disk.
 //
@@ -31,7 +31,7 @@
 
 class QThread;
 class QTimer;
-class RecordWriter;
+class DiskWriter;
 
 class RunRecorder : public QObject
 {
@@ -102,7 +102,7 @@ private:
         QString path;
         bool active = true;
         std::unique_ptr<QThread> disk;
-        std::unique_ptr<RecordWriter> writer; // lives on disk; queued calls run there
+        std::unique_ptr<DiskWriter> writer; // lives on disk; queued calls run there
         int written = 0;
         int dropped = 0;
         int waiting = 0;

@@ -115,7 +115,7 @@ void RecordingFollower::ReadSet()
         Others.runs += file.reader.Runs();
         Others.skipped += file.reader.Skipped();
         for (const QString &problem : file.reader.Problems())
-            if (Others.problems.size() < RecordingReader::NamedProblems)
+            if (Others.problems.size() < RecordingParser::NamedProblems)
                 Others.problems << name + QLatin1Char(' ') + problem;
         if (file.reader.Backwards() > 0 && Others.backwards == 0)
             Others.firstBackwardsLine = file.reader.FirstBackwardsLine();
@@ -181,7 +181,7 @@ void RecordingFollower::SendNotes()
     const QString name = Named(Path);
     for (QString &problem : notes.problems)
         problem = name + QLatin1Char(' ') + problem;
-    notes.problems = (Others.problems + notes.problems).mid(0, RecordingReader::NamedProblems);
+    notes.problems = (Others.problems + notes.problems).mid(0, RecordingParser::NamedProblems);
     notes.lines += Others.lines;
     notes.runs += Others.runs;
     notes.skipped += Others.skipped;
@@ -218,7 +218,7 @@ void RecordingFollower::LookForNewFiles()
     Others.runs += Reader->Runs();
     Others.skipped += Reader->Skipped();
     for (const QString &problem : Reader->Problems())
-        if (Others.problems.size() < RecordingReader::NamedProblems)
+        if (Others.problems.size() < RecordingParser::NamedProblems)
             Others.problems << Named(Path) + QLatin1Char(' ') + problem;
     Others.backwards += Reader->Backwards();
     if (LastSent)

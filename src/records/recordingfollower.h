@@ -13,7 +13,7 @@
 // again. The file is only read, never written.
 
 #include "history/trend.h"
-#include "records/recordingreader.h"
+#include "records/recordingparser.h"
 #include "records/recordingset.h"
 
 #include <QByteArray>
@@ -118,7 +118,7 @@ private:
     std::atomic<bool> Cancelled{false};
     QSemaphore Room{2};
     QTimer *Poll = nullptr;
-    std::optional<RecordingReader> Reader;
+    std::optional<RecordingParser> Reader;
     qint64 Offset = 0;   // bytes read and fed
     QByteArray Head;     // the file's first bytes, to know it again
     bool WholeOnce = false;

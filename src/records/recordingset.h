@@ -6,7 +6,7 @@
 // said, and their runs interleaved by time.
 
 #include "history/trend.h"
-#include "records/recordingreader.h"
+#include "records/recordingparser.h"
 
 #include <QList>
 #include <QString>
@@ -34,7 +34,7 @@ QList<RecordingFile> RecordingFiles(const QStringList &paths, QString &failure);
 struct RecordingFileRead
 {
     RecordingFile file;
-    RecordingReader reader; // its kind, the lines skipped, the clock set back
+    RecordingParser reader; // its kind, the lines skipped, the clock set back
     QString failure;        // why it was not read; empty when it was
     qint64 runs = 0;
     qint64 firstWall = 0, lastWall = 0; // its earliest and latest run

@@ -3,7 +3,7 @@
 // The records' main header: a complete run as it leaves the program, as a
 // record on the command line or in a recording, or the text that Copy puts
 // on the clipboard. The library also holds the one sink that writes records
-// to a file (recordsink.h) and the window's recording thread (recorder.h).
+// to a file (recordfile.h) and the window's recording thread (recorder.h).
 // It links Qt Core (with measure and link), never Qt Widgets: the build
 // refuses a widget header here, so that the command line can use it with no
 // display.

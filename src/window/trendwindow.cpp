@@ -3,10 +3,10 @@
 #include "drawing/trendexport.h"
 #include "measure/volts.h"
 #include "messages/messages.h"
-#include "records/recordingreader.h"
+#include "records/recordingparser.h"
 #include "records/recordingset.h"
 #include "records/records.h"
-#include "records/recordsink.h"
+#include "records/recordfile.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -556,7 +556,7 @@ void TrendWindow::SavePictureAs()
 
 QString TrendWindow::NotToReplace(const QString &path) const
 {
-    if (const QString writer = RecordSink::WriterOf(path); !writer.isEmpty())
+    if (const QString writer = RecordFile::WriterOf(path); !writer.isEmpty())
         return tr("%1 was left as it is: %2. Choose another file.").arg(Quoted(path), writer);
     const QFileInfo target(path);
     QString none;

@@ -2,8 +2,8 @@
 
 #include "link/portlist.h"
 #include "messages/messages.h"
-#include "records/recordfiles.h"
-#include "records/recordingreader.h"
+#include "records/recordfilesbydate.h"
+#include "records/recordingparser.h"
 #include "window/accessibility.h"
 #include "window/plotsurface.h"
 #include "window/portbox.h"
@@ -366,7 +366,7 @@ void Vantrel::StartRecording(const QString &path)
         QFileInfo info(file);
         if (!info.exists() || info.size() == 0)
             return; // a new file: no runs before the live ones
-        RecordingReader reader;
+        RecordingParser reader;
         QString failure;
         const bool read = ReadRecordingFile(
             file, reader,

@@ -1,7 +1,7 @@
 #include "readanddraw.h"
 
 #include "drawing/trendpicture.h"
-#include "records/recordingreader.h"
+#include "records/recordingparser.h"
 
 #include <QImage>
 #include <QPainter>
@@ -12,7 +12,7 @@ namespace {
 
 struct Read
 {
-    RecordingReader reader;
+    RecordingParser reader;
     std::vector<TrendPoint> runs;
     bool going = true;
 };

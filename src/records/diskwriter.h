@@ -15,15 +15,15 @@
 #include <functional>
 #include <memory>
 
-class RecordFiles;
+class RecordFilesByDate;
 
-class RecordWriter : public QObject
+class DiskWriter : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit RecordWriter(std::function<void()> beforeSync);
-    ~RecordWriter() override;
+    explicit DiskWriter(std::function<void()> beforeSync);
+    ~DiskWriter() override;
 
     // Any thread: queues `record`, of a run that ended at `end`, for the
     // recording numbered `recording`. True when a Drain must be queued to
@@ -31,7 +31,7 @@ public:
     bool Enqueue(quint64 recording, QByteArray record, QDateTime end);
 
     // The disk's thread: opens the file that `path` (a file, or files a day
-    // named by the date: see recordfiles.h) names at `now` for the
+    // named by the date: see recordfilesbydate.h) names at `now` for the
     // recording numbered `recording`; Refused when it cannot be.
     void Open(quint64 recording, const QString &path, const QDateTime &now);
     // Writes every record queued, one write and one sync for each
@@ -58,6 +58,6 @@ private:
     bool DrainQueued = false;
 
     std::function<void()> BeforeSync;
-    std::unique_ptr<RecordFiles> Files;
+    std::unique_ptr<RecordFilesByDate> Files;
     quint64 OpenRecording = 0; // the recording whose file is open
 };

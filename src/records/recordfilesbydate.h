@@ -5,10 +5,10 @@
 // mailed, archived or deleted on its own. A name is a pattern of strftime's
 // fields, taken at the local time each run ended: every run goes to exactly
 // one file, the file of the day it ended in, and each file is a whole
-// recording with its header, written through a RecordSink (whole records
+// recording with its header, written through a RecordFile (whole records
 // only, one writer at a time, a full disk a failed write).
 
-#include "records/recordsink.h"
+#include "records/recordfile.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -24,12 +24,12 @@ QString FilePatternProblem(const QString &pattern);
 // The file that `pattern` names at `time`, in its local time.
 QString FileNameAt(const QString &pattern, const QDateTime &time);
 
-class RecordFiles
+class RecordFilesByDate
 {
 public:
     // Files named by `pattern` (one checked by FilePatternProblem), each
-    // starting with `header`; `sync` and `beforeSync` as RecordSink's.
-    RecordFiles(QString pattern, QByteArray header, bool sync = false,
+    // starting with `header`; `sync` and `beforeSync` as RecordFile's.
+    RecordFilesByDate(QString pattern, QByteArray header, bool sync = false,
                 std::function<void()> beforeSync = {});
 
     // Opens the file for a run ending at `time`, as the first run's would
@@ -45,7 +45,7 @@ public:
         return Append(QList<QByteArray>{record}, time, reason);
     }
     // The same for `records` of runs that ended on one file's day, in one
-    // write (see RecordSink::Append, and `kept`).
+    // write (see RecordFile::Append, and `kept`).
     bool Append(const QList<QByteArray> &records, const QDateTime &time, QString &reason,
                 qsizetype *kept = nullptr);
     // The file a run that ended at `time` goes to.
@@ -59,7 +59,7 @@ private:
     const QByteArray Header;
     const bool Sync;
     const std::function<void()> BeforeSync;
-    std::unique_ptr<RecordSink> Sink;
+    std::unique_ptr<RecordFile> Sink;
     QString Current;
     // The times (ms since the epoch) that name Current, where the pattern
     // names a file a day at most: a run's name is then worked out once a

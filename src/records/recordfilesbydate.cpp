@@ -1,4 +1,4 @@
-#include "records/recordfiles.h"
+#include "records/recordfilesbydate.h"
 
 #include <optional>
 #include <utility>
@@ -68,7 +68,7 @@ QString FileNameAt(const QString &pattern, const QDateTime &time)
     return name;
 }
 
-RecordFiles::RecordFiles(QString pattern, QByteArray header, bool sync,
+RecordFilesByDate::RecordFilesByDate(QString pattern, QByteArray header, bool sync,
                          std::function<void()> beforeSync)
     : Pattern(std::move(pattern))
     , Header(std::move(header))
@@ -80,7 +80,7 @@ RecordFiles::RecordFiles(QString pattern, QByteArray header, bool sync,
         && FileNameAt(Pattern, noon) == FileNameAt(Pattern, noon.addSecs(12 * 3600 - 1));
 }
 
-bool RecordFiles::Open(const QDateTime &time, QString &reason)
+bool RecordFilesByDate::Open(const QDateTime &time, QString &reason)
 {
     const qint64 at = time.toMSecsSinceEpoch();
     if (Sink && at >= SameFrom && at < SameTo)
@@ -98,14 +98,14 @@ bool RecordFiles::Open(const QDateTime &time, QString &reason)
     // over midnight may name it again.
     Sink.reset();
     Current = name;
-    auto sink = std::make_unique<RecordSink>(Header, Sync, BeforeSync);
+    auto sink = std::make_unique<RecordFile>(Header, Sync, BeforeSync);
     if (!sink->Open(name, reason))
         return false;
     Sink = std::move(sink);
     return true;
 }
 
-bool RecordFiles::Append(const QList<QByteArray> &records, const QDateTime &time,
+bool RecordFilesByDate::Append(const QList<QByteArray> &records, const QDateTime &time,
                          QString &reason, qsizetype *kept)
 {
     if (kept)

@@ -25,18 +25,18 @@
 
 #include <functional>
 
-class RecordSink
+class RecordFile
 {
 public:
     // `header` goes before the first record of a file that holds nothing;
     // with `sync`, what Append wrote is on the disk when it returns.
     // `beforeSync`, where given, runs before each sync (tests slow the disk
     // down with it).
-    explicit RecordSink(QByteArray header = {}, bool sync = false,
+    explicit RecordFile(QByteArray header = {}, bool sync = false,
                         std::function<void()> beforeSync = {});
-    RecordSink(const RecordSink &) = delete;
-    RecordSink &operator=(const RecordSink &) = delete;
-    ~RecordSink();
+    RecordFile(const RecordFile &) = delete;
+    RecordFile &operator=(const RecordFile &) = delete;
+    ~RecordFile();
 
     // Opens `path` for appending, making it where there is none. False with
     // the system's reason, or ours.
@@ -70,7 +70,7 @@ public:
     void Close();
 
 private:
-    // The platform's side (recordsink_posix.cpp, recordsink_windows.cpp).
+    // The platform's side (recordfile_posix.cpp, recordfile_windows.cpp).
     // Opens or takes the handle and makes it this sink's only writer.
     bool OpenHandle(const QString &path, QString &reason);
     bool AdoptHandle(qintptr handle, QString &reason);

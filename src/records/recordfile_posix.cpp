@@ -1,5 +1,5 @@
-// POSIX side of RecordSink (see recordsink.h).
-#include "records/recordsink.h"
+// POSIX side of RecordFile (see recordfile.h).
+#include "records/recordfile.h"
 
 #include "link/system.h"
 
@@ -90,7 +90,7 @@ int OpenAgain(const QString &path)
 
 } // namespace
 
-bool RecordSink::OpenHandle(const QString &path, QString &reason)
+bool RecordFile::OpenHandle(const QString &path, QString &reason)
 {
     FailWritesPastTheSizeLimit();
     const QByteArray name = QFile::encodeName(path);
@@ -131,7 +131,7 @@ bool RecordSink::OpenHandle(const QString &path, QString &reason)
     return true;
 }
 
-bool RecordSink::AdoptHandle(qintptr handle, QString &reason)
+bool RecordFile::AdoptHandle(qintptr handle, QString &reason)
 {
     FailWritesPastTheSizeLimit();
     struct stat info
@@ -176,7 +176,7 @@ bool RecordSink::AdoptHandle(qintptr handle, QString &reason)
     return true;
 }
 
-qint64 RecordSink::WriteSome(const char *bytes, qint64 size, int &error)
+qint64 RecordFile::WriteSome(const char *bytes, qint64 size, int &error)
 {
     ssize_t written;
     do
@@ -186,7 +186,7 @@ qint64 RecordSink::WriteSome(const char *bytes, qint64 size, int &error)
     return qint64(written);
 }
 
-qint64 RecordSink::SizeNow() const
+qint64 RecordFile::SizeNow() const
 {
     struct stat info
     {
@@ -194,12 +194,12 @@ qint64 RecordSink::SizeNow() const
     return ::fstat(int(Handle), &info) == 0 ? qint64(info.st_size) : -1;
 }
 
-qint64 RecordSink::WriteEnd() const
+qint64 RecordFile::WriteEnd() const
 {
     return qint64(::lseek(int(Handle), 0, SEEK_CUR));
 }
 
-int RecordSink::ByteAt(qint64 offset) const
+int RecordFile::ByteAt(qint64 offset) const
 {
     // Standard output sent with >> is open for writing only: the lock's own
     // open may read where it does not.
@@ -210,17 +210,17 @@ int RecordSink::ByteAt(qint64 offset) const
     return -1;
 }
 
-bool RecordSink::CutTo(qint64 size)
+bool RecordFile::CutTo(qint64 size)
 {
     return ::ftruncate(int(Handle), off_t(size)) == 0;
 }
 
-int RecordSink::SyncToDisk()
+int RecordFile::SyncToDisk()
 {
     return ::fsync(int(Handle)) == 0 ? 0 : errno;
 }
 
-QString RecordSink::WriterOf(const QString &path)
+QString RecordFile::WriterOf(const QString &path)
 {
     const int fd
         = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -242,7 +242,7 @@ QString RecordSink::WriterOf(const QString &path)
     return writer;
 }
 
-bool RecordSink::StillNamed() const
+bool RecordFile::StillNamed() const
 {
     struct stat open
     {
@@ -250,7 +250,7 @@ bool RecordSink::StillNamed() const
     return ::fstat(int(Handle), &open) != 0 || open.st_nlink > 0;
 }
 
-void RecordSink::CloseHandle()
+void RecordFile::CloseHandle()
 {
     if (Lock >= 0)
         ::close(int(Lock));

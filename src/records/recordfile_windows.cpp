@@ -1,5 +1,5 @@
-// Windows side of RecordSink (see recordsink.h).
-#include "records/recordsink.h"
+// Windows side of RecordFile (see recordfile.h).
+#include "records/recordfile.h"
 
 #include "link/system.h"
 
@@ -17,7 +17,7 @@
 namespace {
 
 // Takes the lock that makes the sink writing through `fd` the only one
-// writing its file, on a handle of its own (see recordsink.h): that handle,
+// writing its file, on a handle of its own (see recordfile.h): that handle,
 // or none with the reason when another sink holds the lock. Windows' byte
 // locks keep every other handle from the bytes they cover, so the lock is
 // on a byte far past anything a file holds.
@@ -45,7 +45,7 @@ HANDLE OnlyWriter(int fd, QString &reason)
 
 } // namespace
 
-bool RecordSink::OpenHandle(const QString &path, QString &reason)
+bool RecordFile::OpenHandle(const QString &path, QString &reason)
 {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
@@ -73,7 +73,7 @@ bool RecordSink::OpenHandle(const QString &path, QString &reason)
     return true;
 }
 
-bool RecordSink::AdoptHandle(qintptr handle, QString &reason)
+bool RecordFile::AdoptHandle(qintptr handle, QString &reason)
 {
     struct _stat64 info
     {
@@ -101,24 +101,24 @@ bool RecordSink::AdoptHandle(qintptr handle, QString &reason)
     return true;
 }
 
-qint64 RecordSink::WriteSome(const char *bytes, qint64 size, int &error)
+qint64 RecordFile::WriteSome(const char *bytes, qint64 size, int &error)
 {
     const int written = ::_write(int(Handle), bytes, unsigned(std::min<qint64>(size, 1 << 30)));
     error = errno;
     return written;
 }
 
-qint64 RecordSink::SizeNow() const
+qint64 RecordFile::SizeNow() const
 {
     return ::_filelengthi64(int(Handle));
 }
 
-qint64 RecordSink::WriteEnd() const
+qint64 RecordFile::WriteEnd() const
 {
     return ::_telli64(int(Handle));
 }
 
-int RecordSink::ByteAt(qint64 offset) const
+int RecordFile::ByteAt(qint64 offset) const
 {
     // Appends go to the end whatever the position, so reading may move it.
     unsigned char value = 0;
@@ -129,17 +129,17 @@ int RecordSink::ByteAt(qint64 offset) const
     return read ? value : -1;
 }
 
-bool RecordSink::CutTo(qint64 size)
+bool RecordFile::CutTo(qint64 size)
 {
     return ::_chsize_s(int(Handle), size) == 0;
 }
 
-int RecordSink::SyncToDisk()
+int RecordFile::SyncToDisk()
 {
     return ::_commit(int(Handle)) == 0 ? 0 : errno;
 }
 
-QString RecordSink::WriterOf(const QString &path)
+QString RecordFile::WriterOf(const QString &path)
 {
     const std::wstring name = path.toStdWString();
     const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ,
@@ -163,13 +163,13 @@ QString RecordSink::WriterOf(const QString &path)
     return writer;
 }
 
-bool RecordSink::StillNamed() const
+bool RecordFile::StillNamed() const
 {
     // Opened without sharing deletion, the file cannot be removed or moved.
     return true;
 }
 
-void RecordSink::CloseHandle()
+void RecordFile::CloseHandle()
 {
     if (Lock >= 0)
         ::CloseHandle(reinterpret_cast<HANDLE>(Lock));

@@ -1,4 +1,4 @@
-#include "records/recordsink.h"
+#include "records/recordfile.h"
 
 #include "link/system.h"
 #include "records/records.h"
@@ -6,32 +6,32 @@
 #include <algorithm>
 #include <cerrno>
 
-RecordSink::RecordSink(QByteArray header, bool sync, std::function<void()> beforeSync)
+RecordFile::RecordFile(QByteArray header, bool sync, std::function<void()> beforeSync)
     : Header(std::move(header))
     , Sync(sync)
     , BeforeSync(std::move(beforeSync))
 {}
 
-RecordSink::~RecordSink()
+RecordFile::~RecordFile()
 {
     Close();
 }
 
-bool RecordSink::Open(const QString &path, QString &reason)
+bool RecordFile::Open(const QString &path, QString &reason)
 {
     Close();
     Started = false;
     return OpenHandle(path, reason);
 }
 
-bool RecordSink::Adopt(qintptr handle, QString &reason)
+bool RecordFile::Adopt(qintptr handle, QString &reason)
 {
     Close();
     Started = false;
     return AdoptHandle(handle, reason);
 }
 
-void RecordSink::Close()
+void RecordFile::Close()
 {
     if (IsOpen())
         CloseHandle();
@@ -40,7 +40,7 @@ void RecordSink::Close()
     ByName = false;
 }
 
-bool RecordSink::Append(const QList<QByteArray> &records, QString &reason, qsizetype *kept)
+bool RecordFile::Append(const QList<QByteArray> &records, QString &reason, qsizetype *kept)
 {
     if (kept)
         *kept = 0;

@@ -1,4 +1,4 @@
-#include "records/recordingreader.h"
+#include "records/recordingparser.h"
 
 #include "link/system.h"
 #include "measure/volts.h"
@@ -365,13 +365,13 @@ QByteArray HeaderOf(RecordingKind kind)
     return {};
 }
 
-void RecordingReader::Name(qint64 line, const QString &why)
+void RecordingParser::Name(qint64 line, const QString &why)
 {
     if (SkippedLines++ < NamedProblems)
         Named << QStringLiteral("line %1: %2").arg(line).arg(why);
 }
 
-RecordingReader::Opening RecordingReader::Identify(const char *line, qsizetype size)
+RecordingParser::Opening RecordingParser::Identify(const char *line, qsizetype size)
 {
     QString reason;
     Found = KindOfRecording(QByteArray(line, size), reason);
@@ -404,7 +404,7 @@ RecordingReader::Opening RecordingReader::Identify(const char *line, qsizetype s
     return Opening::Skipped;
 }
 
-bool RecordingReader::TooLong()
+bool RecordingParser::TooLong()
 {
     if (Found == RecordingKind::Unknown) {
         Refused = QStringLiteral("its first line is longer than any record (%1 bytes)")
@@ -418,14 +418,14 @@ bool RecordingReader::TooLong()
     return true;
 }
 
-QString RecordingReader::Binary(bool whole)
+QString RecordingParser::Binary(bool whole)
 {
     return whole ? QStringLiteral("it holds binary data, not text")
                  : QStringLiteral("it holds binary data (NUL bytes), as a file's end can after "
                                   "a power cut");
 }
 
-QString RecordingReader::OddTime(qint64 wall) const
+QString RecordingParser::OddTime(qint64 wall) const
 {
     return QStringLiteral("its time, %1, lies far from the runs before and after it")
         .arg(QDateTime::fromMSecsSinceEpoch(wall).toString(Qt::ISODate));
@@ -448,7 +448,7 @@ bool OpenRecording(const QString &path, QFile &file, QString &failure)
     return true;
 }
 
-bool ReadRecordingFile(const QString &path, RecordingReader &reader,
+bool ReadRecordingFile(const QString &path, RecordingParser &reader,
                        const std::function<void(const TrendPoint &)> &run, QString &failure)
 {
     QFile file;
@@ -502,7 +502,7 @@ QString CopyRecords(const QString &source, std::uint64_t first, std::uint64_t en
     const qint64 size = std::max<qint64>(file.size(), 1);
     constexpr qint64 Part = RecordingPartBytes;
     QByteArray buffer(Part, Qt::Uninitialized);
-    RecordingReader reader;
+    RecordingParser reader;
     std::uint64_t number = 0;
     qint64 done = 0;
     bool written = true;

@@ -43,7 +43,7 @@ std::optional<TrendPoint> ReadRecord(RecordingKind kind, const char *line, qsize
 // line (with its end), else nothing.
 QByteArray HeaderOf(RecordingKind kind);
 
-class RecordingReader
+class RecordingParser
 {
 public:
     // At most this many problems are named; the rest are counted.
@@ -136,7 +136,7 @@ private:
 };
 
 template <typename RunTaker>
-bool RecordingReader::Feed(const char *bytes, qsizetype size, RunTaker &&run)
+bool RecordingParser::Feed(const char *bytes, qsizetype size, RunTaker &&run)
 {
     if (!Refused.isEmpty())
         return false;
@@ -177,7 +177,7 @@ bool RecordingReader::Feed(const char *bytes, qsizetype size, RunTaker &&run)
 }
 
 template <typename RunTaker>
-bool RecordingReader::Finish(RunTaker &&run)
+bool RecordingParser::Finish(RunTaker &&run)
 {
     if (!Refused.isEmpty())
         return false;
@@ -201,7 +201,7 @@ bool RecordingReader::Finish(RunTaker &&run)
 }
 
 template <typename RunTaker>
-bool RecordingReader::Line(const char *line, qsizetype size, RunTaker &run)
+bool RecordingParser::Line(const char *line, qsizetype size, RunTaker &run)
 {
     ++LineNumber;
     if (size > 0 && line[size - 1] == '\r')
@@ -233,7 +233,7 @@ bool RecordingReader::Line(const char *line, qsizetype size, RunTaker &run)
 }
 
 template <typename RunTaker>
-void RecordingReader::Take(const TrendPoint &point, QByteArrayView text, RunTaker &run)
+void RecordingParser::Take(const TrendPoint &point, QByteArrayView text, RunTaker &run)
 {
     if (Held) {
         if (std::abs(point.wall - LatestEnd) < std::abs(point.wall - Held->point.wall))
@@ -250,7 +250,7 @@ void RecordingReader::Take(const TrendPoint &point, QByteArrayView text, RunTake
 }
 
 template <typename RunTaker>
-void RecordingReader::Hand(const TrendPoint &point, QByteArrayView text, qint64 line, RunTaker &run)
+void RecordingParser::Hand(const TrendPoint &point, QByteArrayView text, qint64 line, RunTaker &run)
 {
     if (RunCount > 0 && point.wall < LatestEnd && BackwardsRuns++ == 0)
         FirstBackwards = line;
@@ -276,7 +276,7 @@ bool OpenRecording(const QString &path, QFile &file, QString &failure);
 // `run`: false with the reason when the file cannot be read (not there, not a
 // regular file, a read that failed) or is none that can be read back
 // (`reader`'s Refusal). Never waits on a FIFO or a device, and never writes.
-bool ReadRecordingFile(const QString &path, RecordingReader &reader,
+bool ReadRecordingFile(const QString &path, RecordingParser &reader,
                        const std::function<void(const TrendPoint &)> &run, QString &failure);
 
 // Copies the records of runs [first, end) (numbered from 0 in the file's
