@@ -806,9 +806,10 @@ void TrendTest::recordingWindowShowsAFolderAsOneHistory()
     QVERIFY(Append(first, header + CsvRuns(0, 3, 50)));
     QVERIFY(Append(folder.filePath(QStringLiteral("lab-2.csv")), header + CsvRuns(Day, 3, 201)));
     QVERIFY(Append(folder.filePath(QStringLiteral("notes.txt")), "bench A, probe 2\n"));
-    // Written in the order of their days: the last day's is followed.
+    // Written in the order of their days, the note last: the last day's is
+    // followed, not the note.
     const QDateTime now = QDateTime::currentDateTime();
-    for (const auto &[name, age] : {std::pair{"notes.txt", 3}, {"lab-1.csv", 2}, {"lab-2.csv", 1}}) {
+    for (const auto &[name, age] : {std::pair{"lab-1.csv", 3}, {"lab-2.csv", 2}, {"notes.txt", 1}}) {
         QFile file(folder.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(now.addSecs(-60 * age), QFileDevice::FileModificationTime));

@@ -24,19 +24,31 @@ QString Named(const QString &path)
     return Quoted(QDir::toNativeSeparators(QFileInfo(path).fileName()));
 }
 
-// The file of `files` written last: the one being recorded, to follow.
+// The file of `files` written last: the one being recorded, to follow. Of
+// a folder's files, those named as recordings are named come first, so that
+// a note edited last is not taken for the recording.
 qsizetype WrittenLast(const QList<RecordingFile> &files)
 {
-    qsizetype last = 0;
+    static const QStringList Recordings{QStringLiteral("csv"), QStringLiteral("jsonl"),
+                                        QStringLiteral("json"), QStringLiteral("influx"),
+                                        QStringLiteral("lp")};
+    qsizetype last = -1;
     QDateTime latest;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QDateTime written = QFileInfo(files[i].path).lastModified();
-        if (i == 0 || written >= latest) {
-            last = i;
-            latest = written;
+    for (const bool named : {true, false}) {
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QFileInfo file(files[i].path);
+            if (named && !Recordings.contains(file.suffix().toLower()))
+                continue;
+            const QDateTime written = file.lastModified();
+            if (last < 0 || written >= latest) {
+                last = i;
+                latest = written;
+            }
         }
+        if (last >= 0)
+            return last;
     }
-    return last;
+    return 0;
 }
 
 } // namespace
