@@ -13,6 +13,9 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <functional>
+#include <limits>
+
 namespace {
 
 void Tell(std::FILE *err, const QString &text)
@@ -26,17 +29,26 @@ QString Clock(qint64 ms)
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
 }
 
-// The runs of `options.files` and the span asked for, or the exit status
-// when there are none to show.
-struct LookBack
+// What reading `options.files` found: the files' name for messages and
+// captions, and how many runs came, the first and the last.
+struct Read
 {
-    TrendHistory runs{TrendHistory::RecordingCapacity};
-    QString name; // what the files are called in messages and captions
-    TrendSpan view;
-    std::size_t first = 0, end = 0;
+    QString name;
+    bool several = false;
+    qint64 runs = 0;
+    qint64 firstWall = 0, lastWall = 0;
 };
 
-std::optional<int> ReadRuns(const PlotOptions &options, LookBack &look, std::FILE *err)
+QString Holds(const Read &read)
+{
+    return read.several ? QStringLiteral("hold") : QStringLiteral("holds");
+}
+
+// Reads `options.files` as one history, handing each run to `take` with its
+// time kept from going back (as the trend keeps it), and names on `err`
+// what is wrong with them; the exit status when there is nothing to show.
+std::optional<int> ReadRuns(const PlotOptions &options, Read &found,
+                            const std::function<void(const TrendPoint &)> &take, std::FILE *err)
 {
     QString failure;
     const QList<RecordingFile> files = RecordingFiles(options.files, failure);
@@ -44,13 +56,21 @@ std::optional<int> ReadRuns(const PlotOptions &options, LookBack &look, std::FIL
         Tell(err, failure + QLatin1Char('.'));
         return RecordingUnreadable;
     }
-    const bool several = files.size() > 1;
+    found.several = files.size() > 1;
     const QString first = Quoted(QDir::toNativeSeparators(options.files.first()));
-    look.name = options.files.size() > 1
+    found.name = options.files.size() > 1
         ? QStringLiteral("%1 and %2 more").arg(first).arg(options.files.size() - 1)
         : first;
-    const RecordingSetRead read
-        = ReadRecordingSet(files, [&look](const TrendPoint &run) { look.runs.Add(run); });
+    qint64 latest = 0;
+    const RecordingSetRead read = ReadRecordingSet(files, [&](TrendPoint run) {
+        if (found.runs > 0)
+            run.at = std::max(run.at, latest);
+        latest = run.at;
+        if (found.runs++ == 0)
+            found.firstWall = run.wall;
+        found.lastWall = run.wall;
+        take(run);
+    });
     int unreadable = 0;
     for (const RecordingFileRead &file : read.files) {
         const QString name = Quoted(QDir::toNativeSeparators(file.file.path));
@@ -82,7 +102,7 @@ std::optional<int> ReadRuns(const PlotOptions &options, LookBack &look, std::FIL
                      .arg(name)
                      .arg(reader.Backwards())
                      .arg(reader.FirstBackwardsLine()));
-        if (several && file.runs == 0)
+        if (found.several && file.runs == 0)
             Tell(err, QStringLiteral("%1 holds no runs.").arg(name));
     }
     for (const RecordingOverlap &overlap : read.overlaps)
@@ -94,50 +114,52 @@ std::optional<int> ReadRuns(const PlotOptions &options, LookBack &look, std::FIL
                       Clock(overlap.to)));
     if (unreadable > 0)
         return RecordingUnreadable;
-    const TrendHistory &runs = look.runs;
-    if (runs.Size() == 0) {
-        Tell(err, QStringLiteral("%1 %2 no runs.").arg(look.name, several ? QLatin1String("hold") : QLatin1String("holds")));
-        return RecordingUnreadable;
-    }
-    // All the runs, over at least the shortest span a view has, so that a
-    // single run has an axis with times on it.
-    look.view = TrendSpanOf(runs, runs.Added(), 0);
-    look.view.from = options.from.value_or(look.view.from);
-    look.view.to = options.to.value_or(look.view.to);
-    look.first = runs.FirstFrom(look.view.from, runs.Size());
-    look.end = runs.FirstFrom(look.view.to, runs.Size());
-    if (look.view.to <= look.view.from || look.first >= look.end) {
-        Tell(err,
-             QStringLiteral("%1 %2 no runs from %3 to %4; %5 runs are from %6 to %7.")
-                 .arg(look.name, several ? QLatin1String("hold") : QLatin1String("holds"),
-                      Clock(look.view.from), Clock(look.view.to),
-                      several ? QLatin1String("their") : QLatin1String("its"),
-                      Clock(runs.At(0).wall), Clock(runs.At(runs.Size() - 1).wall)));
+    if (found.runs == 0) {
+        Tell(err, QStringLiteral("%1 %2 no runs.").arg(found.name, Holds(found)));
         return RecordingUnreadable;
     }
     return std::nullopt;
+}
+
+int NoneInSpan(const Read &found, qint64 from, qint64 to, std::FILE *err)
+{
+    Tell(err, QStringLiteral("%1 %2 no runs from %3 to %4; %5 runs are from %6 to %7.")
+                  .arg(found.name, Holds(found), Clock(from), Clock(to),
+                       found.several ? QLatin1String("their") : QLatin1String("its"),
+                       Clock(found.firstWall), Clock(found.lastWall)));
+    return RecordingUnreadable;
 }
 
 } // namespace
 
 int PlotRecording(const PlotOptions &options, std::FILE *err)
 {
-    LookBack look;
-    if (const std::optional<int> status = ReadRuns(options, look, err))
+    Read found;
+    TrendHistory runs(TrendHistory::RecordingCapacity);
+    if (const std::optional<int> status
+        = ReadRuns(options, found, [&runs](const TrendPoint &run) { runs.Add(run); }, err))
         return *status;
-    const TrendHistory &runs = look.runs;
+    // All the runs, over at least the shortest span a view has, so that a
+    // single run has an axis with times on it.
+    TrendSpan view = TrendSpanOf(runs, runs.Added(), 0);
+    view.from = options.from.value_or(view.from);
+    view.to = options.to.value_or(view.to);
+    const std::size_t first = runs.FirstFrom(view.from, runs.Size());
+    const std::size_t end = runs.FirstFrom(view.to, runs.Size());
+    if (view.to <= view.from || first >= end)
+        return NoneInSpan(found, view.from, view.to, err);
     const QString title = options.files.size() == 1
         ? QFileInfo(options.files.first()).fileName()
         : QStringLiteral("%1 and %2 more")
               .arg(QFileInfo(options.files.first()).fileName())
               .arg(options.files.size() - 1);
-    const QString caption = QStringLiteral("%1: %2 runs, %3 to %4")
-                                .arg(title, QLocale().toString(qulonglong(look.end - look.first)),
-                                     Clock(runs.At(look.first).wall),
-                                     Clock(runs.At(look.end - 1).wall));
+    const QString caption
+        = QStringLiteral("%1: %2 runs, %3 to %4")
+              .arg(title, QLocale().toString(qulonglong(end - first)), Clock(runs.At(first).wall),
+                   Clock(runs.At(end - 1).wall));
 
     const QByteArray picture
-        = TrendPicture(runs, look.view, caption, options.size, PictureFormatOf(options.output));
+        = TrendPicture(runs, view, caption, options.size, PictureFormatOf(options.output));
     if (picture.isEmpty()) {
         Tell(err,
              QStringLiteral("the picture could not be made: %1 x %2 pixels need more memory "
@@ -159,10 +181,25 @@ int PlotRecording(const PlotOptions &options, std::FILE *err)
 
 int PrintFigures(const PlotOptions &options, std::FILE *out, std::FILE *err)
 {
-    LookBack look;
-    if (const std::optional<int> status = ReadRuns(options, look, err))
+    // The runs are summed as they come, never kept: the figures of any
+    // length of recording take no more memory than reading it.
+    Read found;
+    SpanSums sums;
+    const qint64 from = options.from.value_or(std::numeric_limits<qint64>::min());
+    const qint64 to = options.to.value_or(std::numeric_limits<qint64>::max());
+    if (const std::optional<int> status = ReadRuns(
+            options, found,
+            [&](const TrendPoint &run) {
+                if (run.at >= from && run.at < to)
+                    sums.Add(run);
+            },
+            err))
         return *status;
-    const QString text = FiguresHeader() + FormatFigures(FiguresOf(look.runs, look.first, look.end));
+    const SpanFigures figures = sums.Figures();
+    if (figures.runs == 0)
+        return NoneInSpan(found, options.from.value_or(found.firstWall),
+                          options.to.value_or(found.lastWall), err);
+    const QString text = FiguresHeader() + FormatFigures(figures);
     QString reason;
     switch (WriteOut(out, text.toUtf8(), reason)) {
         case OutputResult::Written:

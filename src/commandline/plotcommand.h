@@ -30,7 +30,8 @@ struct PlotOptions
 // QGuiApplication.
 int PlotRecording(const PlotOptions &options, std::FILE *err);
 
-// Reads `options.files` as PlotRecording does and writes the figures of
+// Reads `options.files` as PlotRecording does, summing the runs as they
+// come rather than keeping them, and writes the figures of
 // their runs from `options.from` to `options.to` to `out` as csv, with its
 // header: 0, 6 or 7 when they could not be written (as --measure), or 8.
 // Needs a QCoreApplication.
