@@ -3,6 +3,7 @@
 // that moves only when the test says.
 #include "window/trendwindow.h"
 #include "measure/completedrun.h"
+#include "measure/measurement.h"
 #include "history/spanfigures.h"
 #include "history/trend.h"
 #include "drawing/trendpicture.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QMimeData>
@@ -115,6 +117,7 @@ private slots:
     void everyKeyHoldsWhenTheRunsChange();
     void theKeysFollowTheWheel();
     void figuresOfTheRunsInViewOrBetweenMarks();
+    void aRecordingsFiguresAreThoseOfStats();
     void voltTicksNeverMoreThanFit_data();
     void voltTicksNeverMoreThanFit();
     void windowExportsWhatIsInView();
@@ -942,6 +945,32 @@ void TrendTest::figuresOfTheRunsInViewOrBetweenMarks()
     QTest::keyClick(window.Plot, Qt::Key_M, Qt::ShiftModifier);
     QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Figures).startsWith(QStringLiteral("In view: 200 runs")),
                              5000);
+}
+
+void TrendTest::aRecordingsFiguresAreThoseOfStats()
+{
+    // 1.0 V for the first half, 4.0 V for the second: the window and
+    // --stats give the same figures of it, to the last digit.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("step.csv"));
+    QVERIFY(Append(path, RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(0, 500, 50)
+                             + CsvRuns(500, 501, 201)));
+    TrendWindow window(path, nullptr);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        AccessibleName(window.Figures).startsWith(QStringLiteral("In view: 1,001 runs")), 5000);
+    window.CopyFigures->trigger();
+    const QString copied = QApplication::clipboard()->text();
+    QProcess stats;
+    stats.start(QStringLiteral(VANTREL_PROGRAM), {QStringLiteral("--stats"), path});
+    QVERIFY(stats.waitForFinished(30'000));
+    QCOMPARE(stats.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(stats.readAllStandardOutput()), copied);
+    // The mean of 500 runs of one and 501 of the other.
+    const double low = FormatVolts(MeanVolts(50), QLocale::c()).toDouble();
+    const double high = FormatVolts(MeanVolts(201), QLocale::c()).toDouble();
+    QCOMPARE(copied.split(QLatin1Char('\n')).value(1).section(QLatin1Char(','), 3, 3),
+             FormatVolts((500 * low + 501 * high) / 1001, QLocale::c()));
 }
 
 void TrendTest::theKeysFollowTheWheel()
