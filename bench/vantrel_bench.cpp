@@ -509,6 +509,19 @@ Child RunChild(const QStringList &command)
     return child;
 }
 
+// The fastest of three runs of `command`, printed as a row named `name`.
+Child FastestOfThree(const char *name, const QStringList &command)
+{
+    Child best;
+    for (int round = 0; round < 3; ++round) {
+        const Child child = RunChild(command);
+        if (round == 0 || child.seconds < best.seconds)
+            best = child;
+    }
+    std::printf("%-34s %10.2f %12.0f %8d\n", name, best.seconds, best.peakMiB, best.status);
+    return best;
+}
+
 // What writing a run's record costs --measure: to standard output sent to a
 // file, and to a file a day named by the date.
 void RecordsWritten()
@@ -625,16 +638,8 @@ void MonthOfRecording(const QString &program)
                         {QStringLiteral("kst2"), text, QStringLiteral("-y"), QStringLiteral("25"),
                          QStringLiteral("--png"), folder.filePath(QStringLiteral("k.png"))}});
     std::vector<Child> children;
-    for (const auto &[name, command] : rows) {
-        Child best;
-        for (int round = 0; round < 3; ++round) {
-            const Child child = RunChild(command);
-            if (round == 0 || child.seconds < best.seconds)
-                best = child;
-        }
-        children.push_back(best);
-        std::printf("%-34s %10.2f %12.0f %8d\n", name, best.seconds, best.peakMiB, best.status);
-    }
+    for (const auto &[name, command] : rows)
+        children.push_back(FastestOfThree(name, command));
     if (kst) {
         std::printf("%-34s %10.2f %12.2f   (bounds: 0.5 of the time, 0.25 of the memory)\n",
                     "vantrel csv / Kst", children[0].seconds / children[3].seconds,
@@ -679,16 +684,8 @@ void MonthOfRecording(const QString &program)
                     QStringList{program, QStringLiteral("--plot"), week, QStringLiteral("-o"), png}},
           std::pair{"--plot, a week in 7 daily files",
                     QStringList{program, QStringLiteral("--plot"), days.path(),
-                                QStringLiteral("-o"), png}}}) {
-        Child best;
-        for (int round = 0; round < 3; ++round) {
-            const Child child = RunChild(command);
-            if (round == 0 || child.seconds < best.seconds)
-                best = child;
-        }
-        weeks.push_back(best);
-        std::printf("%-34s %10.2f %12.0f %8d\n", name, best.seconds, best.peakMiB, best.status);
-    }
+                                QStringLiteral("-o"), png}}})
+        weeks.push_back(FastestOfThree(name, command));
     std::printf("%-34s %10.2f %12s   (bound: 1.1)\n", "7 daily files / one file",
                 weeks[1].seconds / weeks[0].seconds, "");
 
