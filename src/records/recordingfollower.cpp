@@ -101,7 +101,8 @@ void RecordingFollower::ReadSet()
     const qsizetype followed = WrittenLast(files);
     QList<RecordingFile> others = files;
     others.removeAt(followed);
-    std::swap(sizes[std::size_t(followed)], sizes.back());
+    // The others' sizes in their order, for the progress of their reading.
+    sizes.erase(sizes.begin() + followed);
     Earlier.clear();
     Followed.clear();
     const RecordingSetRead read = ReadRecordingSet(
