@@ -826,7 +826,13 @@ void TrendTest::recordingWindowShowsAFolderAsOneHistory()
     QVERIFY(runs.At(2).mean < runs.At(3).mean);
     QVERIFY(runs.At(2).wall < runs.At(3).wall);
 
-    // A new day's file: picked up and followed, its runs after the others.
+    // A new day's file: picked up and followed, its runs after the others;
+    // a note put in the folder first, and a file named as a recording that
+    // is none, are let be.
+    QVERIFY(Append(folder.filePath(QStringLiteral("later.txt")), "probe 3 from tomorrow\n"));
+    QVERIFY(Append(folder.filePath(QStringLiteral("broken.csv")), QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)));
+    QTRY_VERIFY_WITH_TIMEOUT(window.Notes->text().contains(QStringLiteral("broken.csv\" is passed over")),
+                             5000);
     const QString third = folder.filePath(QStringLiteral("lab-3.csv"));
     QVERIFY(Append(third, header + CsvRuns(2 * Day, 2, 100)));
     QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Plot).contains(QStringLiteral("8 runs")), 5000);

@@ -24,20 +24,26 @@ QString Named(const QString &path)
     return Quoted(QDir::toNativeSeparators(QFileInfo(path).fileName()));
 }
 
-// The file of `files` written last: the one being recorded, to follow. Of
-// a folder's files, those named as recordings are named come first, so that
-// a note edited last is not taken for the recording.
-qsizetype WrittenLast(const QList<RecordingFile> &files)
+// Whether `path` is named as recordings are (runs.csv, log.jsonl...).
+bool NamedAsRecording(const QString &path)
 {
     static const QStringList Recordings{QStringLiteral("csv"), QStringLiteral("jsonl"),
                                         QStringLiteral("json"), QStringLiteral("influx"),
                                         QStringLiteral("lp")};
+    return Recordings.contains(QFileInfo(path).suffix().toLower());
+}
+
+// The file of `files` written last: the one being recorded, to follow. Of
+// a folder's files, those named as recordings come first, so that a note
+// edited last is not taken for the recording.
+qsizetype WrittenLast(const QList<RecordingFile> &files)
+{
     qsizetype last = -1;
     QDateTime latest;
     for (const bool named : {true, false}) {
         for (qsizetype i = 0; i < files.size(); ++i) {
             const QFileInfo file(files[i].path);
-            if (named && !Recordings.contains(file.suffix().toLower()))
+            if (named && !NamedAsRecording(files[i].path))
                 continue;
             const QDateTime written = file.lastModified();
             if (last < 0 || written >= latest) {
@@ -209,10 +215,16 @@ void RecordingFollower::LookForNewFiles()
 {
     QString failure;
     const QList<RecordingFile> files = RecordingFiles(Paths, failure);
+    // Only a file named as a recording is followed: a note or a picture
+    // put in the folder is let be.
     QList<RecordingFile> added;
     for (const RecordingFile &file : files)
-        if (!Known.contains(file.path))
-            added << file;
+        if (!Known.contains(file.path)) {
+            if (NamedAsRecording(file.path))
+                added << file;
+            else
+                Known << file.path;
+        }
     if (added.isEmpty())
         return;
     const RecordingFile newest = added[WrittenLast(added)];
@@ -260,6 +272,10 @@ void RecordingFollower::ReadMore()
 {
     if (Stopping())
         return;
+    if (Several && Path.isEmpty()) {
+        LookForNewFiles(); // the file followed was none that can be read
+        return;
+    }
     QFile file;
     QString failure;
     if (!OpenRecording(Path, file, failure)) {
@@ -403,6 +419,15 @@ void RecordingFollower::Fail(const QString &why)
         if (Poll)
             Poll->stop();
         Stopped = true;
+        return;
+    }
+    if (Several && WholeOnce) {
+        // A new file in the folder that is no recording: said, and the
+        // folder looked at for the next.
+        Others.files << tr("%1 is passed over: %2.").arg(Named(Path), why);
+        Path.clear();
+        Reader.emplace();
+        SendNotes();
         return;
     }
     Stopped = true;
