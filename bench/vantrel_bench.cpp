@@ -563,7 +563,7 @@ void RecordsWritten()
                     daily ? "--output 'lab-%F.csv', a file a day" : "> out.csv, one file",
                     costs[daily]);
     }
-    std::printf("%-34s %10.2f   (bound: 1.1; a run itself takes some 100 ms)\n",
+    std::printf("%-34s %10.2f   (bound: 1.1)\n",
                 "a file a day / one file", costs[1] / costs[0]);
 }
 
