@@ -289,14 +289,18 @@ void RecordingTest::theTrendBeginsWithTheRecordingsRuns_data()
 {
     QTest::addColumn<QString>("pattern"); // what is recorded to
     QTest::addColumn<QString>("file");    // the file that holds runs already
-    QTest::newRow("one file") << "runs.csv" << "runs.csv";
-    QTest::newRow("today's file of a file a day") << "lab-%F.csv" << "lab-2026-03-01.csv";
+    QTest::addColumn<int>("clockStep");   // seconds the wall clock moved since
+    QTest::newRow("one file") << "runs.csv" << "runs.csv" << 0;
+    QTest::newRow("today's file of a file a day") << "lab-%F.csv" << "lab-2026-03-01.csv" << 0;
+    // Live runs stamped before the file's last: still after them.
+    QTest::newRow("a wall clock set back since") << "runs.csv" << "runs.csv" << -300;
 }
 
 void RecordingTest::theTrendBeginsWithTheRecordingsRuns()
 {
     QFETCH(QString, pattern);
     QFETCH(QString, file);
+    QFETCH(int, clockStep);
     QTemporaryDir dir;
     const QString path = dir.filePath(file);
     // A thousand runs from 09:00, recorded before a restart.
@@ -316,8 +320,9 @@ void RecordingTest::theTrendBeginsWithTheRecordingsRuns()
         station.Wall = station.Wall.addMSecs(500);
         QTest::mouseClick(window.Command1, Qt::LeftButton);
     };
-    station.Wall = RunNumbered(Before).end.toLocalTime();
+    station.Wall = RunNumbered(Before).end.toLocalTime().addSecs(clockStep);
     run(); // before recording began: in the trend, not in the file
+    const qint64 firstLive = station.Wall.toMSecsSinceEpoch();
     window.StartRecording(dir.filePath(pattern));
     run();
     window.ShowTrend->trigger();
@@ -327,9 +332,12 @@ void RecordingTest::theTrendBeginsWithTheRecordingsRuns()
     QTRY_VERIFY_WITH_TIMEOUT(window.LiveTrend->Latest->text().startsWith(QStringLiteral("1,002 runs"))
                                  || window.LiveTrend->Latest->text().startsWith(QStringLiteral("1002 runs")),
                              5000);
+    for (std::size_t k = 0; k < Before; ++k)
+        QCOMPARE(window.Trend.At(k).wall, RunNumbered(int(k)).end.toMSecsSinceEpoch());
+    QCOMPARE(window.Trend.At(Before).wall, firstLive);
+    QCOMPARE(window.Trend.At(Before + 1).wall, firstLive + 500);
     for (std::size_t k = 1; k < window.Trend.Size(); ++k)
-        QVERIFY(window.Trend.At(k - 1).wall < window.Trend.At(k).wall);
-    QCOMPARE(window.Trend.At(0).wall, RunNumbered(0).end.toMSecsSinceEpoch());
+        QVERIFY(window.Trend.At(k - 1).at <= window.Trend.At(k).at);
     QVERIFY(window.Trend.Capacity() > TrendHistory::DefaultCapacity);
     // The file gains the live run recorded, after its own.
     run();

@@ -361,6 +361,7 @@ void Vantrel::StartRecording(const QString &path)
         Resuming->cancelled.store(true);
     const QString file = FileNameAt(path, Now());
     auto job = std::make_shared<ResumeJob>();
+    job->recordedFrom = Trend.Added();
     Resuming = job;
     ResumingThread = QThread::create([job, file] {
         QFileInfo info(file);
@@ -395,22 +396,37 @@ void Vantrel::TrendResumed(const QString &file, const ResumeJob &job)
                    tr("The runs that %1 held before could not be read: %2. The trend shows the "
                       "runs of this session; recording goes on.")
                        .arg(Quoted(QDir::toNativeSeparators(file)), job.failure));
-    // The file's runs and the live ones, as one history in the order they
-    // ended; a run in both (recorded since the recording began) once. The
-    // file's are placed on the trend's clock as far before now as they
-    // ended before now.
-    const qint64 offset = Clock() - Now().toMSecsSinceEpoch();
+    // The file's runs, then the live ones in the order they came: the live
+    // runs are ordered by the clock that never steps, and whatever the wall
+    // clock did since the file's runs, they came after them. The file may
+    // end with runs recorded since recording began: those are live runs, and
+    // are kept once, as live ones.
+    std::size_t fileRuns = job.runs.size();
+    const std::size_t firstRecorded = Trend.KeptBelow(job.recordedFrom);
+    if (firstRecorded < Trend.Size()) {
+        // Only as many as have been recorded can be there, at its end.
+        const std::size_t recorded = Trend.Size() - firstRecorded;
+        const std::size_t earliest = fileRuns - std::min(fileRuns, recorded);
+        const qint64 firstWall = Trend.At(firstRecorded).wall;
+        for (std::size_t k = fileRuns; k-- > earliest;) {
+            if (job.runs[k].wall == firstWall) {
+                fileRuns = k;
+                break;
+            }
+        }
+    }
+    // The file's runs are placed on the trend's clock as far before now as
+    // they ended before now, and no later than the first live run.
+    qint64 offset = Clock() - Now().toMSecsSinceEpoch();
+    if (fileRuns > 0 && Trend.Size() > 0)
+        offset = std::min(offset, Trend.At(0).at - job.runs[fileRuns - 1].wall);
     TrendHistory merged(std::max(TrendHistory::RecordingCapacity, Trend.Capacity()));
-    std::size_t live = 0;
-    for (TrendPoint run : job.runs) {
-        for (; live < Trend.Size() && Trend.At(live).wall < run.wall; ++live)
-            merged.Add(Trend.At(live));
-        if (live < Trend.Size() && Trend.At(live).wall == run.wall)
-            continue;
+    for (std::size_t k = 0; k < fileRuns; ++k) {
+        TrendPoint run = job.runs[k];
         run.at = run.wall + offset;
         merged.Add(run);
     }
-    for (; live < Trend.Size(); ++live)
+    for (std::size_t live = 0; live < Trend.Size(); ++live)
         merged.Add(Trend.At(live));
     Trend = std::move(merged);
     if (LiveTrend)

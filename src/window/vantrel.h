@@ -115,6 +115,7 @@ public:
     struct ResumeJob
     {
         std::atomic<bool> cancelled{false};
+        std::uint64_t recordedFrom = 0; // the first live run recorded
         std::vector<TrendPoint> runs;
         QString failure;
     };
