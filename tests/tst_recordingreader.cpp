@@ -3,6 +3,7 @@
 // records skipped and named, however the file arrives in parts.
 #include "records/recordingparser.h"
 #include "measure/volts.h"
+#include "records/recordingset.h"
 #include "records/records.h"
 #include "fuzz/readanddraw.h"
 
@@ -76,6 +77,8 @@ private slots:
     void aRunFarFromItsNeighboursIsSkipped_data();
     void aRunFarFromItsNeighboursIsSkipped();
     void aFileOfManyPartsIsReadWhole();
+    void severalFilesGoOutInTimeOrder_data();
+    void severalFilesGoOutInTimeOrder();
     void theFuzzersCasesAreRead_data();
     void theFuzzersCasesAreRead();
 };
@@ -345,6 +348,61 @@ void RecordingReaderTest::aRunFarFromItsNeighboursIsSkipped()
                      && got->reader.Problems().first().contains(QStringLiteral("far from")),
                  qPrintable(got->reader.Problems().first()));
     QCOMPARE(got->reader.Backwards(), backwards);
+}
+
+void RecordingReaderTest::severalFilesGoOutInTimeOrder_data()
+{
+    // Files in the order named: "FIRST COUNT [KIND]", a run a second from
+    // FIRST seconds after nine; KIND "note": 70 kB of notes before the
+    // header, "torn": 70 kB of NULs after the last run (a power cut), so
+    // that neither end shows a run.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("overlaps");
+    QTest::newRow("days named out of order")
+        << QStringList{"86400 400", "0 400", "172800 400"} << 0;
+    QTest::newRow("two that overlap, between two that follow")
+        << QStringList{"0 400", "86400 400", "100.5 200", "172800 400"} << 1;
+    QTest::newRow("one that begins as the one before ends") << QStringList{"400 400", "0 401"} << 0;
+    QTest::newRow("notes before a header") << QStringList{"86400 300 note", "0 300"} << 0;
+    QTest::newRow("a torn end") << QStringList{"86400 300", "0 300 torn"} << 0;
+    QTest::newRow("a torn end that overlaps")
+        << QStringList{"0 300 torn", "200.25 300", "86400 10"} << 1;
+}
+
+void RecordingReaderTest::severalFilesGoOutInTimeOrder()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, overlaps);
+    QTemporaryDir folder;
+    QList<RecordingFile> named;
+    QList<qint64> expected;
+    for (const QString &spec : files) {
+        const QStringList fields = spec.split(QLatin1Char(' '));
+        const qint64 first = Nine + qint64(fields[0].toDouble() * 1000);
+        QList<CompletedRun> runs;
+        for (int k = 0; k < fields[1].toInt(); ++k) {
+            runs << Run(first + 1000 * k, 100);
+            expected << first + 1000 * k;
+        }
+        QByteArray bytes = Written(RecordFormat::Csv, runs);
+        if (fields.value(2) == QLatin1String("note"))
+            bytes.prepend(QByteArray(70, '#').append('\n').repeated(1000));
+        if (fields.value(2) == QLatin1String("torn"))
+            bytes.append(QByteArray(70'000, '\0'));
+        const QString path = folder.filePath(QString::number(named.size()) + ".csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        named.append({path, false});
+    }
+    std::sort(expected.begin(), expected.end());
+    QList<qint64> out;
+    const RecordingSetRead read
+        = ReadRecordingSet(named, [&out](const TrendPoint &run) { out << run.wall; });
+    QCOMPARE(out, expected);
+    QCOMPARE(read.overlaps.size(), overlaps);
+    QCOMPARE(qsizetype(read.files.size()), named.size());
+    for (const RecordingFileRead &file : read.files)
+        QVERIFY2(file.failure.isEmpty(), qPrintable(file.failure));
 }
 
 void RecordingReaderTest::aFileOfManyPartsIsReadWhole()

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -97,29 +98,43 @@ void RecordingFollower::ReadSet()
         return;
     }
     Known.clear();
-    qint64 total = 0;
-    std::vector<qint64> sizes;
-    for (const RecordingFile &file : files) {
+    for (const RecordingFile &file : files)
         Known << file.path;
-        sizes.push_back(QFileInfo(file.path).size());
-        total += sizes.back();
-    }
     const qsizetype followed = WrittenLast(files);
     QList<RecordingFile> others = files;
     others.removeAt(followed);
-    // The others' sizes in their order, for the progress of their reading.
-    sizes.erase(sizes.begin() + followed);
+    // The runs of the others that end before the followed file's first go
+    // out as they are read; those after it (of a file that overlaps it) wait
+    // for its runs, to go out in time order with them.
+    const std::optional<RecordingEnds> ends = EndsOfRecording(files[followed].path);
+    const qint64 followedFirst = ends ? ends->first : std::numeric_limits<qint64>::max();
+    const qint64 followedSize = QFileInfo(files[followed].path).size();
+    OthersBytes = 0;
     Earlier.clear();
     Followed.clear();
+    FollowedFirst.reset();
+    LastSent.reset();
+    QList<TrendPoint> part;
     const RecordingSetRead read = ReadRecordingSet(
-        others, [this](const TrendPoint &run) { Earlier.push_back(run); },
-        [&](qsizetype done) {
-            qint64 bytes = 0;
-            for (qsizetype i = 0; i < done; ++i)
-                bytes += sizes[std::size_t(i)];
-            emit Progress(bytes, total);
+        others,
+        [&](const TrendPoint &run) {
+            if (!Earlier.empty() || run.wall > followedFirst) {
+                Earlier.push_back(run);
+                return;
+            }
+            part << run;
+            if (std::size_t(part.size()) >= SetPartRuns) {
+                Emit(part);
+                part.clear();
+            }
+        },
+        [this, followedSize](qint64 done, qint64 all) {
+            OthersBytes = done;
+            emit Progress(done, all + followedSize);
             return !Stopping();
         });
+    if (!part.isEmpty() && !Stopping())
+        Emit(part);
     if (Stopped)
         return;
     Others = {};
@@ -130,15 +145,7 @@ void RecordingFollower::ReadSet()
             Others.files << tr("%1 is passed over: %2.").arg(name, file.failure);
             continue;
         }
-        Others.lines += file.reader.Lines();
-        Others.runs += file.reader.Runs();
-        Others.skipped += file.reader.Skipped();
-        for (const QString &problem : file.reader.Problems())
-            if (Others.problems.size() < RecordingParser::NamedProblems)
-                Others.problems << name + QLatin1Char(' ') + problem;
-        if (file.reader.Backwards() > 0 && Others.backwards == 0)
-            Others.firstBackwardsLine = file.reader.FirstBackwardsLine();
-        Others.backwards += file.reader.Backwards();
+        AddToOthers(file.reader, name);
         if (file.runs > 0)
             OthersLatest = std::max(OthersLatest, file.lastWall);
     }
@@ -146,8 +153,7 @@ void RecordingFollower::ReadSet()
         Others.files << tr("%1 and %2 overlap in time; their runs are shown in time order.")
                             .arg(Named(overlap.earlier), Named(overlap.later));
 
-    // Then the file written last, read whole before anything goes out, and
-    // followed.
+    // Then the file written last, read and followed.
     Path = files[followed].path;
     Reader.emplace();
     Offset = 0;
@@ -157,33 +163,43 @@ void RecordingFollower::ReadSet()
     Changed.reset();
     NotedSkipped = NotedBackwards = 0;
     NotedKind = RecordingKind::Unknown;
-    Gathering = true;
+    Gathering = !Earlier.empty();
     ReadMore();
 }
 
-void RecordingFollower::SendSet()
+void RecordingFollower::AddToOthers(const RecordingParser &reader, const QString &name)
 {
-    Gathering = false;
-    if (!Followed.empty() && !Earlier.empty()) {
-        const auto first = std::min_element(
-            Followed.begin(), Followed.end(),
-            [](const TrendPoint &a, const TrendPoint &b) { return a.wall < b.wall; });
-        if (first->wall < OthersLatest)
-            Others.files << tr("%1 overlaps in time with the files before it; the runs are "
-                               "shown in time order.")
-                                .arg(Named(Path));
-    }
-    std::vector<TrendPoint> all;
-    all.reserve(Earlier.size() + Followed.size());
-    std::merge(Earlier.begin(), Earlier.end(), Followed.begin(), Followed.end(),
-               std::back_inserter(all),
-               [](const TrendPoint &a, const TrendPoint &b) { return a.wall < b.wall; });
-    std::vector<TrendPoint>().swap(Earlier);
-    std::vector<TrendPoint>().swap(Followed);
-    for (std::size_t at = 0; at < all.size() && !Stopping(); at += SetPartRuns) {
-        QList<TrendPoint> part(all.begin() + qsizetype(at),
-                               all.begin() + qsizetype(std::min(all.size(), at + SetPartRuns)));
-        Emit(part);
+    Others.lines += reader.Lines();
+    Others.runs += reader.Runs();
+    Others.skipped += reader.Skipped();
+    for (const QString &problem : reader.Problems())
+        if (Others.problems.size() < RecordingParser::NamedProblems)
+            Others.problems << name + QLatin1Char(' ') + problem;
+    if (reader.Backwards() > 0 && Others.backwards == 0)
+        Others.firstBackwardsLine = reader.FirstBackwardsLine();
+    Others.backwards += reader.Backwards();
+}
+
+void RecordingFollower::SetRead()
+{
+    if (FollowedFirst && Others.runs > 0 && *FollowedFirst < OthersLatest)
+        Others.files << tr("%1 overlaps in time with the files before it; the runs are "
+                           "shown in time order.")
+                            .arg(Named(Path));
+    if (Gathering) {
+        Gathering = false;
+        std::vector<TrendPoint> all;
+        all.reserve(Earlier.size() + Followed.size());
+        std::merge(Earlier.begin(), Earlier.end(), Followed.begin(), Followed.end(),
+                   std::back_inserter(all),
+                   [](const TrendPoint &a, const TrendPoint &b) { return a.wall < b.wall; });
+        std::vector<TrendPoint>().swap(Earlier);
+        std::vector<TrendPoint>().swap(Followed);
+        for (std::size_t at = 0; at < all.size() && !Stopping(); at += SetPartRuns) {
+            QList<TrendPoint> part(all.begin() + qsizetype(at),
+                                   all.begin() + qsizetype(std::min(all.size(), at + SetPartRuns)));
+            Emit(part);
+        }
     }
     SendNotes();
 }
@@ -239,13 +255,7 @@ void RecordingFollower::LookForNewFiles()
     // the new one is followed; its runs follow on, or everything is read
     // again (see Send).
     Known << newest.path;
-    Others.lines += Reader->Lines();
-    Others.runs += Reader->Runs();
-    Others.skipped += Reader->Skipped();
-    for (const QString &problem : Reader->Problems())
-        if (Others.problems.size() < RecordingParser::NamedProblems)
-            Others.problems << Named(Path) + QLatin1Char(' ') + problem;
-    Others.backwards += Reader->Backwards();
+    AddToOthers(*Reader, Named(Path));
     if (LastSent)
         OthersLatest = std::max(OthersLatest, *LastSent);
     Changed = tr("a new file, %1, began").arg(Named(newest.path));
@@ -332,8 +342,8 @@ void RecordingFollower::ReadMore()
         }
         if (Stopped)
             return;
-        if (!WholeOnce && !Several)
-            emit Progress(Offset, size);
+        if (!WholeOnce)
+            emit Progress(OthersBytes + Offset, OthersBytes + size);
         if (!Gathering
             && (Reader->Skipped() != NotedSkipped || Reader->Backwards() != NotedBackwards
                 || Reader->Kind() != NotedKind)) {
@@ -350,8 +360,8 @@ void RecordingFollower::ReadMore()
             return;
         }
         WholeOnce = true;
-        if (Gathering)
-            SendSet();
+        if (Several)
+            SetRead();
         emit Loaded();
     }
     if (Several && !Stopped)
@@ -360,6 +370,10 @@ void RecordingFollower::ReadMore()
 
 void RecordingFollower::Send(QList<TrendPoint> &runs)
 {
+    if (Several && !WholeOnce) {
+        for (const TrendPoint &run : runs)
+            FollowedFirst = std::min(FollowedFirst.value_or(run.wall), run.wall);
+    }
     if (Gathering) {
         Followed.insert(Followed.end(), runs.begin(), runs.end());
         return;
@@ -392,10 +406,6 @@ void RecordingFollower::Emit(QList<TrendPoint> &runs)
 
 void RecordingFollower::Lost(const QString &why)
 {
-    if (!WholeOnce && Gathering) {
-        Fail(why);
-        return;
-    }
     if (!WholeOnce) {
         Fail(why);
         return;
@@ -408,12 +418,13 @@ void RecordingFollower::Lost(const QString &why)
 
 void RecordingFollower::Fail(const QString &why)
 {
-    if (Gathering && (!Earlier.empty() || Others.runs > 0)) {
+    if (Several && !WholeOnce && Others.runs > 0) {
         // The file written last is no recording (a note edited last, say):
         // the others are shown, and nothing more is followed.
         Others.files << tr("%1 is passed over: %2.").arg(Named(Path), why);
         Reader.emplace();
-        SendSet();
+        FollowedFirst.reset();
+        SetRead();
         WholeOnce = true;
         emit Loaded();
         if (Poll)

@@ -97,9 +97,12 @@ private:
     bool Stopping();
     // Several files: reads those not followed, then the followed one.
     void ReadSet();
-    // The followed file has been read whole: its runs and the others' go out
-    // in time order.
-    void SendSet();
+    // The followed file has been read whole: the runs held go out in time
+    // order, and what was found is said.
+    void SetRead();
+    // Counts what reading a file not followed (any more) found, its
+    // problems named with `name`.
+    void AddToOthers(const RecordingParser &reader, const QString &name);
     // A file new in a folder followed: followed when it is the one written
     // last, else everything is read again.
     void LookForNewFiles();
@@ -130,13 +133,15 @@ private:
     std::optional<qint64> LastSent; // the wall clock of the last run sent
     qint64 NotedSkipped = 0, NotedBackwards = 0;
     RecordingKind NotedKind = RecordingKind::Unknown;
-    // Several files: those seen, what reading those not followed found, and
-    // their runs and the followed file's, held until the followed file has
-    // been read whole.
+    // Several files: those seen, and what reading those not followed found.
     QStringList Known;
     RecordingNotes Others;
     qint64 OthersLatest = 0; // the latest run of those not followed
+    qint64 OthersBytes = 0;  // their bytes, read before the followed file
+    // The others' runs after the followed file's first, and its runs, held
+    // to go out in time order once it has been read; and its earliest run.
     std::vector<TrendPoint> Earlier, Followed;
+    std::optional<qint64> FollowedFirst;
     bool Gathering = false;
     bool Regather = false;
 };

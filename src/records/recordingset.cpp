@@ -1,12 +1,20 @@
 #include "records/recordingset.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <optional>
 #include <queue>
 #include <utility>
+
+namespace {
+
+// How much of each end of a file is looked at for its first and last run.
+constexpr qint64 EndsBytes = 64 * 1024;
+
+} // namespace
 
 QList<RecordingFile> RecordingFiles(const QStringList &paths, QString &failure)
 {
@@ -28,14 +36,69 @@ QList<RecordingFile> RecordingFiles(const QStringList &paths, QString &failure)
     return files;
 }
 
+std::optional<RecordingEnds> EndsOfRecording(const QString &path)
+{
+    QFile file;
+    QString failure;
+    if (!OpenRecording(path, file, failure))
+        return std::nullopt;
+    const qint64 size = file.size();
+    const QByteArray head = file.read(std::min(EndsBytes, size));
+    RecordingParser reader;
+    std::optional<qint64> first;
+    if (!reader.Feed(head.constData(), head.size(), [&first](const TrendPoint &run) {
+            if (!first)
+                first = run.wall;
+        })
+        || !first)
+        return std::nullopt;
+    // The last whole line that is a record: a line still being written, or
+    // a torn one, is no run yet.
+    const qint64 from = std::max<qint64>(0, size - EndsBytes);
+    QByteArray tail;
+    if (from < head.size())
+        tail = head;
+    else if (!file.seek(from) || (tail = file.read(size - from)).size() != size - from)
+        return std::nullopt;
+    qsizetype end = tail.lastIndexOf('\n');
+    const qsizetype begin = from == 0 ? -1 : tail.indexOf('\n');
+    QString why;
+    while (end > begin) {
+        const qsizetype start = tail.lastIndexOf('\n', end - 1);
+        qsizetype length = end - (start + 1);
+        const char *line = tail.constData() + start + 1;
+        if (length > 0 && line[length - 1] == '\r')
+            --length;
+        if (start < begin)
+            break;
+        if (const std::optional<TrendPoint> run = ReadRecord(reader.Kind(), line, length, why))
+            return RecordingEnds{*first, run->wall};
+        end = start;
+    }
+    return std::nullopt;
+}
+
 RecordingSetRead ReadRecordingSet(const QList<RecordingFile> &files,
                                   const std::function<void(const TrendPoint &)> &run,
-                                  const std::function<bool(qsizetype)> &going)
+                                  const std::function<bool(qint64, qint64)> &going)
 {
     RecordingSetRead read;
-    read.files.resize(std::size_t(files.size()));
-    auto readFile = [](RecordingFileRead &file, const auto &take) {
-        const bool done = ReadRecordingFile(
+    const std::size_t count = std::size_t(files.size());
+    read.files.resize(count);
+    std::vector<qint64> sizes(count);
+    qint64 total = 0, done = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        read.files[i].file = files[qsizetype(i)];
+        sizes[i] = QFileInfo(files[qsizetype(i)].path).size();
+        total += sizes[i];
+    }
+    // Reads file i, handing its runs to `take`; false when it cannot be
+    // read. A file that cannot be read part way has handed out the runs
+    // before.
+    bool stopped = false;
+    auto readFile = [&](std::size_t i, const auto &take) {
+        RecordingFileRead &file = read.files[i];
+        const bool whole = ReadRecordingFile(
             file.file.path, file.reader,
             [&](const TrendPoint &point) {
                 file.firstWall = file.runs == 0 ? point.wall : std::min(file.firstWall, point.wall);
@@ -44,39 +107,109 @@ RecordingSetRead ReadRecordingSet(const QList<RecordingFile> &files,
                 take(point);
             },
             file.failure);
-        if (!done)
-            file.runs = 0;
-        return done;
+        done += sizes[i];
+        stopped = going && !going(done, total);
+        return whole;
     };
-    if (files.size() == 1 && !going) {
-        // One file goes straight out, held nowhere.
-        read.files[0].file = files[0];
-        readFile(read.files[0], run);
-        return read;
-    }
-    std::vector<std::vector<TrendPoint>> runs(std::size_t(files.size()));
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        RecordingFileRead &file = read.files[std::size_t(i)];
-        std::vector<TrendPoint> &kept = runs[std::size_t(i)];
-        file.file = files[i];
-        if (!readFile(file, [&kept](const TrendPoint &point) { kept.push_back(point); }))
+
+    // Where each file's runs begin and end, from a look at its ends. A file
+    // whose ends say nothing (no run yet in its first part, a tail with no
+    // whole record) is read now and held: then its runs say.
+    std::vector<std::vector<TrendPoint>> held(count);
+    std::vector<bool> isHeld(count, false);
+    std::vector<std::optional<RecordingEnds>> ends(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        ends[i] = EndsOfRecording(read.files[i].file.path);
+        if (ends[i])
+            continue;
+        isHeld[i] = true;
+        std::vector<TrendPoint> &kept = held[i];
+        if (!readFile(i, [&kept](const TrendPoint &point) { kept.push_back(point); })) {
             std::vector<TrendPoint>().swap(kept);
-        if (going && !going(i + 1))
+            read.files[i].runs = 0;
+        }
+        if (stopped)
             return read;
+        if (read.files[i].runs > 0)
+            ends[i] = RecordingEnds{read.files[i].firstWall, read.files[i].lastWall};
     }
 
     // Files by their first runs; those without runs last, as they were.
-    std::vector<std::size_t> order(read.files.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&read](std::size_t a, std::size_t b) {
-        const RecordingFileRead &x = read.files[a], &y = read.files[b];
-        if ((x.runs > 0) != (y.runs > 0))
-            return x.runs > 0;
-        return x.runs > 0 && x.firstWall < y.firstWall;
+    std::stable_sort(order.begin(), order.end(), [&ends](std::size_t a, std::size_t b) {
+        if (bool(ends[a]) != bool(ends[b]))
+            return bool(ends[a]);
+        return ends[a] && ends[a]->first < ends[b]->first;
     });
+
+    // Files that follow one another go out one after another, each as it is
+    // read, held nowhere. Files whose times overlap are read whole and their
+    // runs interleaved by time: the next run of each, the earliest first; of
+    // two at one time, the file that began first.
+    for (std::size_t group = 0; group < count;) {
+        std::size_t next = group + 1;
+        if (ends[order[group]]) {
+            qint64 last = ends[order[group]]->last;
+            for (; next < count && ends[order[next]] && ends[order[next]]->first < last; ++next)
+                last = std::max(last, ends[order[next]]->last);
+        }
+        if (next == group + 1) {
+            const std::size_t i = order[group];
+            if (isHeld[i]) {
+                for (const TrendPoint &point : held[i])
+                    run(point);
+                std::vector<TrendPoint>().swap(held[i]);
+            } else if (readFile(i, run); stopped) {
+                return read;
+            }
+            group = next;
+            continue;
+        }
+        for (std::size_t r = group; r < next; ++r) {
+            const std::size_t i = order[r];
+            std::vector<TrendPoint> &kept = held[i];
+            if (isHeld[i])
+                continue;
+            if (!readFile(i, [&kept](const TrendPoint &point) { kept.push_back(point); })) {
+                std::vector<TrendPoint>().swap(kept);
+                read.files[i].runs = 0;
+            }
+            if (stopped)
+                return read;
+        }
+        using Head = std::pair<std::size_t, std::size_t>; // rank in order, index of the run
+        auto later = [&](const Head &a, const Head &b) {
+            const qint64 x = held[order[a.first]][a.second].wall;
+            const qint64 y = held[order[b.first]][b.second].wall;
+            return x != y ? x > y : a.first > b.first;
+        };
+        std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
+        for (std::size_t r = group; r < next; ++r)
+            if (!held[order[r]].empty())
+                heads.push({r, 0});
+        while (!heads.empty()) {
+            const auto [r, index] = heads.top();
+            heads.pop();
+            std::vector<TrendPoint> &file = held[order[r]];
+            run(file[index]);
+            if (index + 1 < file.size())
+                heads.push({r, index + 1});
+            else
+                std::vector<TrendPoint>().swap(file);
+        }
+        group = next;
+    }
+
+    // Overlaps, from the runs as read.
+    std::vector<RecordingFileRead> sorted;
+    sorted.reserve(count);
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(read.files[i]));
+    read.files = std::move(sorted);
     std::optional<std::size_t> latest; // the file that ends last so far
-    for (const std::size_t i : order) {
+    for (std::size_t i = 0; i < count; ++i) {
         const RecordingFileRead &file = read.files[i];
         if (file.runs == 0)
             continue;
@@ -86,42 +219,5 @@ RecordingSetRead ReadRecordingSet(const QList<RecordingFile> &files,
         if (!latest || file.lastWall > read.files[*latest].lastWall)
             latest = i;
     }
-
-    // Each file is let go once its runs are taken, so that files that follow
-    // one another are held once, not twice.
-    if (read.overlaps.isEmpty()) {
-        for (const std::size_t i : order) {
-            for (const TrendPoint &point : runs[i])
-                run(point);
-            std::vector<TrendPoint>().swap(runs[i]);
-        }
-    }
-    // Else the next run of each file, the earliest first; of two at one
-    // time, the file that began first.
-    using Head = std::pair<std::size_t, std::size_t>; // rank in order, index of the run
-    auto later = [&](const Head &a, const Head &b) {
-        const qint64 x = runs[order[a.first]][a.second].wall;
-        const qint64 y = runs[order[b.first]][b.second].wall;
-        return x != y ? x > y : a.first > b.first;
-    };
-    std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
-    for (std::size_t r = 0; r < order.size(); ++r)
-        if (!runs[order[r]].empty())
-            heads.push({r, 0});
-    while (!heads.empty()) {
-        const auto [r, index] = heads.top();
-        heads.pop();
-        std::vector<TrendPoint> &file = runs[order[r]];
-        run(file[index]);
-        if (index + 1 < file.size())
-            heads.push({r, index + 1});
-        else
-            std::vector<TrendPoint>().swap(file);
-    }
-    std::vector<RecordingFileRead> sorted;
-    sorted.reserve(read.files.size());
-    for (const std::size_t i : order)
-        sorted.push_back(std::move(read.files[i]));
-    read.files = std::move(sorted);
     return read;
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // A file to read, and whether it was found in a folder: a folder may hold
@@ -54,13 +55,25 @@ struct RecordingSetRead
     QList<RecordingOverlap> overlaps;
 };
 
+// Where a recording's runs begin and end (milliseconds since the epoch), as
+// its first record and its last whole one say: what a look at the first and
+// last few kilobytes finds, without reading the file. Nothing when they say
+// nothing (no record near either end, a file that cannot be read).
+struct RecordingEnds
+{
+    qint64 first = 0, last = 0;
+};
+std::optional<RecordingEnds> EndsOfRecording(const QString &path);
+
 // Reads `files` and hands their runs to `run` in time order: each file's
 // runs in its own order, files one after another by their first runs, and
-// the runs of files that overlap interleaved by time. A file that cannot be
-// read says why, and among several hands out nothing (one alone goes
-// straight out, unheld, and may have handed out runs before a read failed). `going`, where given, hears of each
-// file read (how many of them so far) and stops the reading when it answers
-// false: then nothing is handed out.
+// the runs of files that overlap interleaved by time. Files that follow one
+// another are read one at a time, their runs handed out as they are read,
+// held nowhere; only files that overlap are held, to be interleaved. A file
+// that cannot be read says why; one that fails part way has handed out the
+// runs before. `going`, where given, hears of each file read (the bytes of
+// the files read so far, of all) and stops the reading when it answers
+// false: what has been handed out stays.
 RecordingSetRead ReadRecordingSet(const QList<RecordingFile> &files,
                                   const std::function<void(const TrendPoint &)> &run,
-                                  const std::function<bool(qsizetype)> &going = {});
+                                  const std::function<bool(qint64, qint64)> &going = {});
