@@ -25,15 +25,6 @@ QString Named(const QString &path)
     return Quoted(QDir::toNativeSeparators(QFileInfo(path).fileName()));
 }
 
-// Whether `path` is named as recordings are (runs.csv, log.jsonl...).
-bool NamedAsRecording(const QString &path)
-{
-    static const QStringList Recordings{QStringLiteral("csv"), QStringLiteral("jsonl"),
-                                        QStringLiteral("json"), QStringLiteral("influx"),
-                                        QStringLiteral("lp")};
-    return Recordings.contains(QFileInfo(path).suffix().toLower());
-}
-
 // The file of `files` written last: the one being recorded, to follow. Of
 // a folder's files, those named as recordings come first, so that a note
 // edited last is not taken for the recording.

@@ -16,6 +16,19 @@ constexpr qint64 EndsBytes = 64 * 1024;
 
 } // namespace
 
+const QStringList &RecordingSuffixes()
+{
+    static const QStringList Suffixes{QStringLiteral("csv"), QStringLiteral("jsonl"),
+                                      QStringLiteral("json"), QStringLiteral("influx"),
+                                      QStringLiteral("lp")};
+    return Suffixes;
+}
+
+bool NamedAsRecording(const QString &path)
+{
+    return RecordingSuffixes().contains(QFileInfo(path).suffix().toLower());
+}
+
 QList<RecordingFile> RecordingFiles(const QStringList &paths, QString &failure)
 {
     QList<RecordingFile> files;

@@ -25,6 +25,12 @@ struct RecordingFile
     bool inFolder = false;
 };
 
+// The suffixes recordings are named with (csv, jsonl...), in lower case.
+const QStringList &RecordingSuffixes();
+
+// Whether `path` is named as recordings are (runs.csv, log.jsonl...).
+bool NamedAsRecording(const QString &path);
+
 // The files that `paths` name, in the order given, a folder standing for
 // its files (not those whose names begin with a dot, nor its folders) in
 // the order of their names, which for names made of dates is the order of

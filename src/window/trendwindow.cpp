@@ -716,9 +716,12 @@ void TrendWindow::dropEvent(QDropEvent *event)
 
 QStringList ChooseRecordings(QWidget *parent)
 {
+    QStringList patterns;
+    for (const QString &suffix : RecordingSuffixes())
+        patterns << QStringLiteral("*.") + suffix;
     return QFileDialog::getOpenFileNames(
         parent, TrendWindow::tr("Open recordings"), QString(),
-        TrendWindow::tr("Recordings (*.csv *.json *.jsonl *.influx *.lp *.txt);;All files (*)"));
+        TrendWindow::tr("Recordings (%1);;All files (*)").arg(patterns.join(QLatin1Char(' '))));
 }
 
 QStringList DroppedFiles(const QMimeData *data)
