@@ -439,7 +439,7 @@ void DayOfTrend()
     const double addNs = double(adding.nsecsElapsed()) / Runs;
     const double rssAfter = ResidentMiB();
 
-    TrendWindow window(trend, {}, nullptr);
+    TrendWindow window(trend, [] { return qint64(Runs - 1) * 500; }, nullptr);
     window.resize(760, 420);
     window.RunAdded();
     window.show();
@@ -697,7 +697,7 @@ void MonthOfRecording(const QString &program)
         QElapsedTimer clock;
         clock.start();
         bool loaded = false;
-        QObject::connect(window.Follower(), &RecordingFollower::Loaded,
+        QObject::connect(window.Source(), &TrendSource::Loaded,
                          [&loaded] { loaded = true; });
         window.show();
         while (!loaded && clock.elapsed() < 120'000)
@@ -726,7 +726,7 @@ void MonthOfRecording(const QString &program)
     });
     ticker.start();
     bool loaded = false;
-    QObject::connect(window.Follower(), &RecordingFollower::Loaded, [&loaded] { loaded = true; });
+    QObject::connect(window.Source(), &TrendSource::Loaded, [&loaded] { loaded = true; });
     while (!loaded && clock.elapsed() < 120'000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double whole = double(clock.nsecsElapsed()) / 1e9;

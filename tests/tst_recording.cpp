@@ -135,6 +135,7 @@ private slots:
     void windowRecordsEveryCompleteRun();
     void theTrendBeginsWithTheRecordingsRuns_data();
     void theTrendBeginsWithTheRecordingsRuns();
+    void readingTheRecordingsRunsCanBeCancelled();
     void failedWriteStopsRecordingNotMeasuring();
     void titleKeepsTheFileName();
     void slowDiskTakesWhatWaitsInOneGroup();
@@ -323,6 +324,7 @@ void RecordingTest::theTrendBeginsWithTheRecordingsRuns()
     station.Wall = RunNumbered(Before).end.toLocalTime().addSecs(clockStep);
     run(); // before recording began: in the trend, not in the file
     const qint64 firstLive = station.Wall.toMSecsSinceEpoch();
+    QSignalSpy progress(window.Live, &TrendSource::Progress);
     window.StartRecording(dir.filePath(pattern));
     run();
     window.ShowTrend->trigger();
@@ -335,6 +337,9 @@ void RecordingTest::theTrendBeginsWithTheRecordingsRuns()
     for (std::size_t k = 0; k < Before; ++k)
         QCOMPARE(window.Trend.At(k).wall, RunNumbered(int(k)).end.toMSecsSinceEpoch());
     QCOMPARE(window.Trend.At(Before).wall, firstLive);
+    // Its reading said how far it had come, to its end.
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0), progress.last().at(1));
     QCOMPARE(window.Trend.At(Before + 1).wall, firstLive + 500);
     for (std::size_t k = 1; k < window.Trend.Size(); ++k)
         QVERIFY(window.Trend.At(k - 1).at <= window.Trend.At(k).at);
@@ -344,6 +349,35 @@ void RecordingTest::theTrendBeginsWithTheRecordingsRuns()
     QTRY_COMPARE(window.Recorder.Written(), 2);
     QCOMPARE(window.Trend.Added(), std::uint64_t(Before + 3));
     QCOMPARE(RecordEnds(path).size(), Before + 2);
+    window.close();
+}
+
+void RecordingTest::readingTheRecordingsRunsCanBeCancelled()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("runs.csv"));
+    {
+        QFile recording(path);
+        QVERIFY(recording.open(QIODevice::WriteOnly));
+        recording.write(RecordHeader(RecordFormat::Csv).toUtf8());
+        for (int k = 0; k < 1000; ++k)
+            recording.write(FormatRecord(RunNumbered(k), RecordFormat::Csv).toUtf8());
+    }
+    FakeStation station;
+    Vantrel &window = station.Window;
+    station.Wall = RunNumbered(1000).end.toLocalTime();
+    window.StartRecording(path);
+    QVERIFY(window.Live->Cancel().contains(QStringLiteral("cancelled")));
+    // The reading is let go, and nothing of it comes after.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int slot = 0; slot < 32; ++slot)
+        station.Library.Readings.push_back(std::int16_t(100));
+    QTest::mouseClick(window.Command1, Qt::LeftButton);
+    QTRY_COMPARE(window.Recorder.Written(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(window.Trend.Added(), std::uint64_t(1));
+    QCOMPARE(RecordEnds(path).size(), 1001);
+    QVERIFY(window.Live->Cancel().isEmpty()); // nothing left to cancel
     window.close();
 }
 

@@ -528,13 +528,15 @@ void TrendTest::wallClockStepsNeitherHideNorMoveRuns()
     // steps once, after 70 runs, and 160 more (80 s) follow.
     constexpr int Before = 70, After = 160;
     TrendHistory runs{std::size_t(capacity)};
-    TrendWindow window(runs, {}, nullptr);
+    qint64 now = 0; // the monotonic clock, at the latest run
+    TrendWindow window(runs, [&now] { return now; }, nullptr);
     window.Span->setCurrentIndex(window.Span->findText(QStringLiteral("Last minute")));
     const qint64 wallStart = QDateTime(QDate(2026, 3, 1), QTime(9, 0)).toMSecsSinceEpoch();
     qint64 offset = wallStart;
     auto add = [&](int k) {
         const auto mean = float(100 + k % 50);
-        runs.Add({qint64(k) * 500, qint64(k) * 500 + offset, mean, mean - 5, mean + 5, 1});
+        now = qint64(k) * 500;
+        runs.Add({now, now + offset, mean, mean - 5, mean + 5, 1});
         window.RunAdded();
     };
     QImage image(600, 300, QImage::Format_RGB32);

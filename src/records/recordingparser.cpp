@@ -449,11 +449,14 @@ bool OpenRecording(const QString &path, QFile &file, QString &failure)
 }
 
 bool ReadRecordingFile(const QString &path, RecordingParser &reader,
-                       const std::function<void(const TrendPoint &)> &run, QString &failure)
+                       const std::function<void(const TrendPoint &)> &run, QString &failure,
+                       const std::function<bool(qint64 done, qint64 size)> &going)
 {
     QFile file;
     if (!OpenRecording(path, file, failure))
         return false;
+    const qint64 size = file.size();
+    qint64 done = 0;
     // A part at a time, as the file may be far larger than what is kept of
     // it; the next part is read on a second thread while one is parsed, as
     // copying it out of the page cache costs a sixth of the whole.
@@ -476,6 +479,11 @@ bool ReadRecordingFile(const QString &path, RecordingParser &reader,
         ahead.join();
         if (!fed) {
             failure = reader.Refusal();
+            return false;
+        }
+        done += got[current];
+        if (going && !going(done, std::max(size, done))) {
+            failure = QStringLiteral("the reading was stopped");
             return false;
         }
     }

@@ -276,8 +276,12 @@ bool OpenRecording(const QString &path, QFile &file, QString &failure);
 // `run`: false with the reason when the file cannot be read (not there, not a
 // regular file, a read that failed) or is none that can be read back
 // (`reader`'s Refusal). Never waits on a FIFO or a device, and never writes.
+// `going`, where given, hears after each part how many of the file's bytes
+// have been read, and stops the reading when it answers false (false then,
+// with the reason that it was stopped).
 bool ReadRecordingFile(const QString &path, RecordingParser &reader,
-                       const std::function<void(const TrendPoint &)> &run, QString &failure);
+                       const std::function<void(const TrendPoint &)> &run, QString &failure,
+                       const std::function<bool(qint64 done, qint64 size)> &going = {});
 
 // Copies the records of runs [first, end) (numbered from 0 in the file's
 // order, as the reader hands them out) of the recording at `source` to

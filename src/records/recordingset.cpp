@@ -119,7 +119,9 @@ RecordingSetRead ReadRecordingSet(const QList<RecordingFile> &files,
                 ++file.runs;
                 take(point);
             },
-            file.failure);
+            file.failure, [&](qint64 bytes, qint64) {
+                return !going || going(done + std::min(bytes, sizes[i]), total);
+            });
         done += sizes[i];
         stopped = going && !going(done, total);
         return whole;

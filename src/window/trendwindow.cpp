@@ -7,6 +7,7 @@
 #include "records/recordingset.h"
 #include "records/records.h"
 #include "records/recordfile.h"
+#include "window/filework.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -53,9 +54,6 @@ constexpr SpanChoice Spans[] = {{QT_TRANSLATE_NOOP("TrendWindow", "Everything"),
                                 {QT_TRANSLATE_NOOP("TrendWindow", "Last 10 minutes"), 600'000},
                                 {QT_TRANSLATE_NOOP("TrendWindow", "Last minute"), 60'000}};
 
-// How long a closing window waits for its threads to stop.
-constexpr int StopWaitMilliseconds = 2000;
-
 QString Volts(double volts)
 {
     return QStringLiteral("%1 V").arg(FormatVolts(volts));
@@ -91,17 +89,15 @@ void SetAccessibleText(QWidget *widget, const QString &text)
 
 } // namespace
 
-TrendWindow::TrendWindow(const TrendHistory &trend, MonotonicClock now, QWidget *parent)
-    : TrendWindow(&trend, nullptr, std::move(now), QStringList(), parent)
+TrendWindow::TrendWindow(TrendHistory &trend, MonotonicClock now, QWidget *parent)
+    : TrendWindow(new LiveRuns(trend, std::move(now), SystemClock(), nullptr), parent)
 {}
 
 TrendWindow::TrendWindow(const QStringList &paths, QWidget *parent)
-    : TrendWindow(nullptr, std::make_unique<TrendHistory>(TrendHistory::RecordingCapacity), {},
-                  paths, parent)
+    : TrendWindow(new RecordingRuns(paths, nullptr), parent)
 {}
 
-TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory> own,
-                         MonotonicClock now, QStringList paths, QWidget *parent)
+TrendWindow::TrendWindow(TrendSource *source, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , Span(new QComboBox(this))
     , Pause(new QPushButton(tr("Pause"), this))
@@ -113,22 +109,21 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     , Cancel(new QPushButton(tr("Cancel"), this))
     , SaveProgress(new QProgressBar(this))
     , CancelSave(new QPushButton(tr("Cancel"), this))
-    , Plot(new TrendPlot(live ? *live : *own, this))
+    , Plot(new TrendPlot(source->Runs(), this))
     , OpenRecording(new QAction(tr("Open recording..."), this))
     , SavePicture(new QAction(tr("Save picture..."), this))
     , CopyPicture(new QAction(tr("Copy picture"), this))
     , SaveRuns(new QAction(tr("Save runs in view..."), this))
     , CopyFigures(new QAction(tr("Copy figures"), this))
-    , Own(std::move(own))
-    , Trend(live ? *live : *Own)
-    , Now(std::move(now))
-    , Paths(std::move(paths))
-    , Path(Paths.size() == 1 && !QFileInfo(Paths.first()).isDir() ? Paths.first() : QString())
-    , SavingWatch(new QTimer(this))
+    , Origin(source)
+    , Trend(source->Runs())
     , FiguresDue(new QTimer(this))
 {
-    setWindowTitle(Live() ? tr("ADR7-250 trend") : tr("%1 - ADR7-250 trend").arg(Name()));
-    FromOneFile = !Path.isEmpty();
+    // A source of its own goes with the window; the live runs stay with
+    // the main window.
+    if (!Origin->parent())
+        Origin->setParent(this);
+    setWindowTitle(Origin->Title());
     // The program ends with its main window, this one open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
     setAcceptDrops(true);
@@ -139,7 +134,7 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     Span->setAccessibleName(tr("Time shown"));
     Pause->setCheckable(true);
     Pause->setAccessibleDescription(tr("Freezes the trend while runs go on"));
-    Pause->setVisible(Live());
+    Pause->setVisible(bool(Origin->Present()));
     for (QLabel *label : {Latest, Readout, Figures, Notes}) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         label->setWordWrap(true);
@@ -233,119 +228,75 @@ TrendWindow::TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory>
     });
     connect(SaveRuns, &QAction::triggered, this, &TrendWindow::SaveRunsAs);
     connect(Cancel, &QPushButton::clicked, this, &TrendWindow::CancelReading);
-    connect(CancelSave, &QPushButton::clicked, this, &TrendWindow::CancelSaving);
-    SavingWatch->setInterval(100);
-    connect(SavingWatch, &QTimer::timeout, this, &TrendWindow::WatchSaving);
+    connect(CancelSave, &QPushButton::clicked, this, [this] {
+        if (Saving)
+            Saving->Cancel();
+    });
     connect(this, &TrendWindow::OpenRequested, this,
             [this](const QStringList &recordings) { ShowRecording(recordings, parentWidget()); });
     auto *escape = new QShortcut(QKeySequence::Cancel, this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
     Span->setFocus();
 
-    if (Live()) {
+    connect(Origin, &TrendSource::RunsAdded, this, &TrendWindow::RunAdded);
+    connect(Origin, &TrendSource::RunsReplaced, this, &TrendWindow::Replaced);
+    connect(Origin, &TrendSource::Progress, this, [this](qint64 done, qint64 size) {
+        Loading->setVisible(true);
+        Cancel->setVisible(true);
+        Loading->setValue(size > 0 ? int(done * 1000 / size) : 1000);
+    });
+    connect(Origin, &TrendSource::Loaded, this, [this] {
+        Loading->setVisible(false);
+        Cancel->setVisible(false);
+    });
+    connect(Origin, &TrendSource::Noted, this, &TrendWindow::Noted);
+    connect(Origin, &TrendSource::Continued, this, &TrendWindow::Continued);
+    connect(Origin, &TrendSource::Absent, this, &TrendWindow::Absent);
+    connect(Origin, &TrendSource::Failed, this, &TrendWindow::ReadFailed);
+    if (Origin->Present()) {
         // A span ends at the present: moved on once a second, runs or none.
         auto *clock = new QTimer(this);
         clock->setInterval(1000);
         connect(clock, &QTimer::timeout, this, &TrendWindow::CatchUp);
         clock->start();
         Plot->SetFollowed({Trend.Added(), 0, 1});
-    } else {
-        StartReading();
     }
     UpdateView();
 }
 
-TrendWindow::~TrendWindow()
-{
-    if (Reader)
-        Reader->Cancel();
-    if (ReaderThread)
-        ReaderThread->quit();
-    // A read or a write on a disk that has stalled (a network share gone)
-    // may not return soon: after a moment the threads are left to end on
-    // their own, having been told to stop, rather than the program waiting.
-    if (ReaderThread && !ReaderThread->wait(StopWaitMilliseconds)) {
-        ReaderThread->setParent(nullptr);
-        connect(ReaderThread, &QThread::finished, ReaderThread, &QObject::deleteLater);
-    }
-    if (Saving) {
-        Saving->cancelled.store(true);
-        if (SavingThread)
-            SavingThread->wait(StopWaitMilliseconds);
-    }
-}
-
-void TrendWindow::StartReading()
-{
-    ReaderThread = new QThread(this);
-    Reader = new RecordingFollower(Paths);
-    Reader->moveToThread(ReaderThread);
-    connect(ReaderThread, &QThread::started, Reader, &RecordingFollower::Start);
-    connect(ReaderThread, &QThread::finished, Reader, &QObject::deleteLater);
-    connect(Reader, &RecordingFollower::Read, this, [this](const QList<TrendPoint> &runs) {
-        for (const TrendPoint &run : runs)
-            Own->Add(run);
-        Reader->Taken();
-        if (!Pause->isChecked())
-            UpdateView();
-    });
-    connect(Reader, &RecordingFollower::Progress, this, [this](qint64 done, qint64 size) {
-        Loading->setVisible(true);
-        Cancel->setVisible(true);
-        Loading->setValue(size > 0 ? int(done * 1000 / size) : 1000);
-    });
-    connect(Reader, &RecordingFollower::Loaded, this, [this] {
-        Loading->setVisible(false);
-        Cancel->setVisible(false);
-    });
-    connect(Reader, &RecordingFollower::Noted, this, &TrendWindow::Noted);
-    connect(Reader, &RecordingFollower::Restarted, this, &TrendWindow::Restarted);
-    connect(Reader, &RecordingFollower::Continued, this, &TrendWindow::Continued);
-    connect(Reader, &RecordingFollower::Absent, this, &TrendWindow::Absent);
-    connect(Reader, &RecordingFollower::Failed, this, &TrendWindow::ReadFailed);
-    ReaderThread->start();
-}
-
-void TrendWindow::CancelSaving()
-{
-    if (Saving)
-        Saving->cancelled.store(true);
-}
+TrendWindow::~TrendWindow() = default;
 
 void TrendWindow::CancelReading()
 {
-    if (!Reader || !Loading->isVisible())
+    if (!Loading->isVisible())
         return;
-    Reader->Cancel();
     Loading->setVisible(false);
     Cancel->setVisible(false);
-    Event = tr("Reading was cancelled after %1; the file is not followed.")
-                .arg(Runs(Trend.Added()));
-    ShowNotes();
+    if (const QString said = Origin->Cancel(); !said.isEmpty()) {
+        Event = said;
+        ShowNotes();
+    }
 }
 
-void TrendWindow::Restarted(const QString &why)
+void TrendWindow::Replaced(const QString &why)
 {
-    *Own = TrendHistory(TrendHistory::RecordingCapacity);
     // The runs read out and the views remembered were of the runs let go.
     Plot->Reset();
-    // The time of day, for the person reading the note.
-    Event = tr("At %1 %2, and it was read again from its start.")
-                .arg(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat), why);
-    Found = {};
-    FromOneFile = !Path.isEmpty();
-    ShowNotes();
+    if (!why.isEmpty()) {
+        // The time of day, for the person reading the note.
+        Event = tr("At %1 %2, and it was read again from its start.")
+                    .arg(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat), why);
+        Found = {};
+        ShowNotes();
+    }
     UpdateView();
 }
 
 void TrendWindow::Continued(const QString &why)
 {
-    Event = (Path.isEmpty() ? tr("At %1 %2; its runs follow those read before.")
-                            : tr("At %1 %2 (a rotated log); its runs follow those read before."))
+    Event = tr("At %1 %2; its runs follow those read before.")
                 .arg(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat), why);
     Found = {};
-    // The runs shown are no longer all lines of the file now there.
-    FromOneFile = false;
     ShowNotes();
 }
 
@@ -393,7 +344,7 @@ void TrendWindow::ReadFailed(const QString &why)
     Cancel->setVisible(false);
     Notes->setText(tr("%1 cannot be read: %2. A recording is a csv, json or influx file that "
                       "vantrel --measure or the window's recording wrote.")
-                       .arg(Described(), why));
+                       .arg(Origin->Described(), why));
     Notes->setVisible(true);
     ShowLatest();
 }
@@ -404,12 +355,6 @@ void TrendWindow::RunAdded()
         ShowLatest(); // the view stays as it is; only the runs since change
         return;
     }
-    UpdateView();
-}
-
-void TrendWindow::RunsReplaced()
-{
-    Plot->Reset();
     UpdateView();
 }
 
@@ -434,8 +379,8 @@ void TrendWindow::UpdateView(bool frozen)
     const TrendSpan shown = Plot->Shown();
     const std::uint64_t upTo = frozen ? shown.upTo : Trend.Added();
     std::optional<qint64> present;
-    if (Now)
-        present = frozen ? shown.to : Now() + 1;
+    if (const MonotonicClock now = Origin->Present())
+        present = frozen ? shown.to : now() + 1;
     Plot->SetFollowed(TrendSpanOf(Trend, upTo, SpanMilliseconds(), present));
     ShowLatest();
 }
@@ -471,16 +416,17 @@ void TrendWindow::ShowLatest()
     if (Failed)
         text = tr("No runs");
     else if (inView == 0)
-        text = Live() || !Loading->isVisible() ? tr("No runs yet") : tr("Reading...");
+        text = Loading->isVisible() ? tr("Reading...") : tr("No runs yet");
     else if (kept == 0)
         text = Runs(inView);
     else
         text = tr("%1; latest at %2: %3")
                    .arg(Runs(inView),
-                        // The live trend's latest is of today; a recording's of any day.
-                        Live() ? QDateTime::fromMSecsSinceEpoch(Trend.At(kept - 1).wall)
-                                     .toString(QStringLiteral("HH:mm:ss"))
-                               : When(Trend.At(kept - 1).wall),
+                        // Runs that go on with the present are of today; a
+                        // recording's of any day.
+                        Origin->Present() ? QDateTime::fromMSecsSinceEpoch(Trend.At(kept - 1).wall)
+                                                .toString(QStringLiteral("HH:mm:ss"))
+                                          : When(Trend.At(kept - 1).wall),
                         Values(Trend.At(kept - 1)));
     if (Pause->isChecked() && Trend.Added() > inView)
         text += tr(" (paused; %1 since)").arg(Runs(Trend.Added() - inView));
@@ -522,20 +468,7 @@ void TrendWindow::ShowReadout()
 QString TrendWindow::Caption() const
 {
     const TrendSpan shown = Plot->Shown();
-    const QString what = Live() ? tr("ADR7-250 trend") : Name();
-    return tr("%1, %2 to %3").arg(what, When(shown.from), When(shown.to));
-}
-
-QString TrendWindow::Name() const
-{
-    const QString first = QFileInfo(Paths.value(0)).fileName();
-    return Paths.size() > 1 ? tr("%1 and %2 more").arg(first).arg(Paths.size() - 1) : first;
-}
-
-QString TrendWindow::Described() const
-{
-    const QString first = Quoted(QDir::toNativeSeparators(Paths.value(0)));
-    return Paths.size() > 1 ? tr("%1 and %2 more").arg(first).arg(Paths.size() - 1) : first;
+    return tr("%1, %2 to %3").arg(Origin->Name(), When(shown.from), When(shown.to));
 }
 
 void TrendWindow::ChooseRecording()
@@ -560,7 +493,7 @@ QString TrendWindow::NotToReplace(const QString &path) const
         return tr("%1 was left as it is: %2. Choose another file.").arg(Quoted(path), writer);
     const QFileInfo target(path);
     QString none;
-    const QList<RecordingFile> shown = Live() ? QList<RecordingFile>() : RecordingFiles(Paths, none);
+    const QList<RecordingFile> shown = RecordingFiles(Origin->Files(), none);
     const bool showing = target.exists()
         && std::any_of(shown.begin(), shown.end(), [&target](const RecordingFile &file) {
                return QFileInfo(file.path).canonicalFilePath() == target.canonicalFilePath();
@@ -600,9 +533,10 @@ void TrendWindow::SaveRunsAs()
         return;
     // A recording's own records keep its kind, and its kind of name.
     QString name = QStringLiteral("runs.csv");
-    if (FromOneFile && Found.kind == RecordingKind::Json)
+    const bool records = !Origin->RecordsFile().isEmpty();
+    if (records && Found.kind == RecordingKind::Json)
         name = QStringLiteral("runs.jsonl");
-    else if (FromOneFile && Found.kind == RecordingKind::Influx)
+    else if (records && Found.kind == RecordingKind::Influx)
         name = QStringLiteral("runs.influx");
     const QString path = QFileDialog::getSaveFileName(
         this, tr("Save runs in view"), name,
@@ -640,65 +574,52 @@ void TrendWindow::SaveRunsTo(const QString &path)
     // run n: its own lines are written, as it holds them. The live trend
     // keeps a run's summary, and that is written.
     const std::uint64_t firstNumber = Trend.Dropped() + first, endNumber = Trend.Dropped() + end;
-    const QString source = FromOneFile ? Path : QString();
+    const QString source = Origin->RecordsFile();
     std::vector<TrendPoint> summaries;
     if (source.isEmpty()) {
         summaries.reserve(end - first);
         for (std::size_t i = first; i < end; ++i)
             summaries.push_back(Trend.At(i));
     }
-    // The thread never calls into the window: it shares what it has done
-    // through `job`, which the window watches, so that a window closed while
-    // a stalled disk holds the thread need not wait for it.
-    auto job = std::make_shared<SavingJob>();
-    Saving = job;
-    SavingThread = QThread::create([job, path, source, firstNumber, endNumber,
-                                    summaries = std::move(summaries)] {
-        QString failure;
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly)) {
-            failure = out.errorString();
-        } else if (source.isEmpty()) {
-            out.write(SummaryHeader().toUtf8());
-            for (const TrendPoint &run : summaries)
-                out.write(FormatSummary(run).toUtf8());
-        } else {
-            failure = CopyRecords(source, firstNumber, endNumber, out, job->cancelled,
-                                  [&job](int permille) { job->permille.store(permille); });
-        }
-        const bool cancelled = job->cancelled.load();
-        if (cancelled || !failure.isEmpty())
-            out.cancelWriting();
-        if (!out.commit() && failure.isEmpty() && !cancelled)
-            failure = out.errorString();
-        if (cancelled)
-            failure = tr("Saving was cancelled; %1 was left as it was.").arg(Quoted(path));
-        else if (!failure.isEmpty())
-            failure = tr("The runs could not be written to %1: %2.").arg(Quoted(path), failure);
-        job->failure = failure; // before done, which publishes it
-        job->done.store(true);
+    Saving = new FileWork(
+        [path, source, firstNumber, endNumber, summaries = std::move(summaries)](
+            const std::atomic<bool> &cancelled, const FileWork::Reporter &progress) {
+            QString failure;
+            QSaveFile out(path);
+            if (!out.open(QIODevice::WriteOnly)) {
+                failure = out.errorString();
+            } else if (source.isEmpty()) {
+                out.write(SummaryHeader().toUtf8());
+                for (const TrendPoint &run : summaries)
+                    out.write(FormatSummary(run).toUtf8());
+            } else {
+                failure = CopyRecords(source, firstNumber, endNumber, out, cancelled,
+                                      [&progress](int permille) { progress(permille, 1000); });
+            }
+            const bool stopped = cancelled.load();
+            if (stopped || !failure.isEmpty())
+                out.cancelWriting();
+            if (!out.commit() && failure.isEmpty() && !stopped)
+                failure = out.errorString();
+            if (stopped)
+                return tr("Saving was cancelled; %1 was left as it was.").arg(Quoted(path));
+            if (!failure.isEmpty())
+                return tr("The runs could not be written to %1: %2.").arg(Quoted(path), failure);
+            return QString();
+        },
+        this);
+    connect(Saving, &FileWork::Progress, SaveProgress,
+            [this](qint64 done, qint64 size) { SaveProgress->setValue(int(done * 1000 / std::max<qint64>(size, 1))); });
+    connect(Saving, &FileWork::Done, this, [this](const QString &failure) {
+        Saving->deleteLater();
+        Saving = nullptr;
+        SaveProgress->setVisible(false);
+        CancelSave->setVisible(false);
+        emit RunsSaved(failure);
     });
-    connect(SavingThread, &QThread::finished, SavingThread, &QObject::deleteLater);
     SaveProgress->setValue(0);
     SaveProgress->setVisible(true);
     CancelSave->setVisible(true);
-    SavingWatch->start();
-    SavingThread->start();
-}
-
-void TrendWindow::WatchSaving()
-{
-    if (!Saving)
-        return;
-    SaveProgress->setValue(Saving->permille.load());
-    if (!Saving->done.load())
-        return;
-    SavingWatch->stop();
-    const QString failure = Saving->failure;
-    Saving.reset();
-    SaveProgress->setVisible(false);
-    CancelSave->setVisible(false);
-    emit RunsSaved(failure);
 }
 
 void TrendWindow::dragEnterEvent(QDragEnterEvent *event)

@@ -14,6 +14,7 @@
 #include "measure/monotonicclock.h"
 #include "records/recordingfollower.h"
 #include "window/trendplot.h"
+#include "window/trendsource.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,6 +24,7 @@
 #include <optional>
 #include <vector>
 
+class FileWork;
 class QAction;
 class QComboBox;
 class QMimeData;
@@ -37,10 +39,12 @@ class TrendWindow : public QWidget
     Q_OBJECT
 
 public:
-    // The live trend over `parent`, which owns `trend` and closes the
-    // window; `now` is the clock the trend's runs are placed by, so that a
-    // span ends at the present.
-    TrendWindow(const TrendHistory &trend, MonotonicClock now, QWidget *parent);
+    // The runs of `source` over `parent`; a source without a parent goes
+    // with the window.
+    TrendWindow(TrendSource *source, QWidget *parent);
+    // The live runs of `trend`, which `parent` keeps, placed on `now`, so
+    // that a span ends at the present.
+    TrendWindow(TrendHistory &trend, MonotonicClock now, QWidget *parent);
     // The recordings at `paths` (files, and folders of them) as one
     // history, in a trend of its own, over `parent`.
     TrendWindow(const QStringList &paths, QWidget *parent);
@@ -49,23 +53,19 @@ public:
     {}
     ~TrendWindow() override;
 
-    // The trend has one run more.
+    // The trend has one run more, or several.
     void RunAdded();
-    // The trend's runs were replaced (the live trend begun again from its
-    // recording): no cursor, marks or views of the runs before.
-    void RunsReplaced();
     // Pauses the view, or resumes it and catches up.
     void SetPaused(bool paused);
     // Brings the view up to the present: what the live trend's clock calls
     // while a span is shown; tests call it directly.
     void CatchUp();
 
-    // The runs shown: the live trend's, or the recording's as read so far.
+    // Where the runs come from, and the runs shown so far.
+    TrendSource *Source() const { return Origin; }
     const TrendHistory &History() const { return Trend; }
     // A recording's files and folders; none for the live trend.
-    QStringList Recordings() const { return Paths; }
-    // The recording's follower, while it reads (tests drive its polls).
-    RecordingFollower *Follower() const { return Reader; }
+    QStringList Recordings() const { return Origin->Files(); }
 
     QComboBox *const Span;     // the last minute, 10 minutes, hour, everything
     QPushButton *const Pause;  // freezes the live view while runs go on
@@ -108,12 +108,6 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    TrendWindow(const TrendHistory *live, std::unique_ptr<TrendHistory> own, MonotonicClock now,
-                QStringList paths, QWidget *parent);
-    bool Live() const { return !Own; }
-    // The recordings' name for titles and captions, and for messages.
-    QString Name() const;
-    QString Described() const;
     // Takes the view's times anew, for its runs and the span chosen, and
     // shows it; `frozen` keeps its runs and its present (paused).
     void UpdateView(bool frozen = false);
@@ -122,11 +116,10 @@ private:
     // The figures shown are brought up to date a moment after the last
     // change, so that a file read in parts is summed once, not per part.
     void ShowFigures();
-    void StartReading();
     void CancelReading();
-    void CancelSaving();
-    void WatchSaving();
-    void Restarted(const QString &why);
+    // The runs were replaced, for the reason given: no cursor, marks or
+    // views of the runs before.
+    void Replaced(const QString &why);
     void Continued(const QString &why);
     void Absent(const QString &why);
     // The span chosen, in milliseconds (0: everything), and the box's
@@ -145,33 +138,14 @@ private:
     // recording shown), or nothing.
     QString NotToReplace(const QString &path) const;
 
-    std::unique_ptr<TrendHistory> Own; // a recording's runs
+    TrendSource *const Origin;
     const TrendHistory &Trend;
-    MonotonicClock Now;
-    const QStringList Paths;
-    // The one file shown, whose records a save copies; none for several.
-    const QString Path;
-    QThread *ReaderThread = nullptr;
-    RecordingFollower *Reader = nullptr;
     bool Failed = false;
     RecordingNotes Found; // what reading the recording found so far
     QString Event;        // the file cut short or replaced, or reading cancelled
     QString Gone;         // the file cannot be read for now
-    // Whether the runs shown are all of the file's lines, in order, so that
-    // saving them copies its records; after a rotation they are not.
-    bool FromOneFile = true;
     int Chosen = 0;       // the span box's entry chosen
-    // Runs being saved: what the saving thread has done, and the thread.
-    struct SavingJob
-    {
-        std::atomic<bool> cancelled{false};
-        std::atomic<int> permille{0};
-        std::atomic<bool> done{false};
-        QString failure; // set before done
-    };
-    std::shared_ptr<SavingJob> Saving;
-    QPointer<QThread> SavingThread;
-    QTimer *const SavingWatch; // shows its progress and its end
+    FileWork *Saving = nullptr; // the runs in view being saved, while they are
     QTimer *const FiguresDue;
 };
 

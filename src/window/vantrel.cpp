@@ -141,6 +141,7 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
     , Clock(std::move(clock))
     , Now(std::move(wallClock))
 {
+    Live = new LiveRuns(Trend, Clock, Now, this);
     setWindowTitle(QStringLiteral("ADR7-250"));
     resize(FromTwips(0, 0, 10665, 6345).size());
 
@@ -195,6 +196,12 @@ Vantrel::Vantrel(SerialLibrary &library, MessageBoxFunction messageBox, Monotoni
     connect(CopyReadings, &QAction::triggered, this, &Vantrel::CopyLastRun);
     connect(RecordRuns, &QAction::triggered, this, &Vantrel::ToggleRecording);
     connect(ShowTrend, &QAction::triggered, this, &Vantrel::OpenTrend);
+    connect(Live, &LiveRuns::ResumeFailed, this, [this](const QString &file, const QString &why) {
+        ShowNotice(this, tr("The recording's runs are not in the trend"),
+                   tr("The runs that %1 held before could not be read: %2. The trend shows the "
+                      "runs of this session; recording goes on.")
+                       .arg(Quoted(QDir::toNativeSeparators(file)), why));
+    });
     connect(OpenRecording, &QAction::triggered, this, &Vantrel::ChooseRecording);
     setAcceptDrops(true);
     connect(&Recorder, &RunRecorder::Progress, this, &Vantrel::UpdateTitleAndMenu);
@@ -318,8 +325,7 @@ void Vantrel::Completed(const CompletedRun &run)
     LastRun = run;
     Trend.Add(TrendPointOf(run, Clock()));
     Recorder.Record(run);
-    if (LiveTrend)
-        LiveTrend->RunAdded();
+    Live->Added();
 }
 
 void Vantrel::ToggleRecording()
@@ -356,93 +362,8 @@ void Vantrel::StartRecording(const QString &path)
 {
     Recorder.Start(path);
     UpdateTitleAndMenu();
-    // One reading at a time: a recording started again reads its file anew.
-    if (Resuming)
-        Resuming->cancelled.store(true);
-    const QString file = FileNameAt(path, Now());
-    auto job = std::make_shared<ResumeJob>();
-    job->recordedFrom = Trend.Added();
-    Resuming = job;
-    ResumingThread = QThread::create([job, file] {
-        QFileInfo info(file);
-        if (!info.exists() || info.size() == 0)
-            return; // a new file: no runs before the live ones
-        RecordingParser reader;
-        QString failure;
-        const bool read = ReadRecordingFile(
-            file, reader,
-            [&job](const TrendPoint &run) {
-                if (!job->cancelled.load(std::memory_order_relaxed))
-                    job->runs.push_back(run);
-            },
-            failure);
-        if (!read)
-            job->failure = failure;
-    });
-    connect(ResumingThread, &QThread::finished, this, [this, job, file] {
-        if (job == Resuming && !job->cancelled.load()) {
-            Resuming.reset();
-            TrendResumed(file, *job);
-        }
-    });
-    connect(ResumingThread, &QThread::finished, ResumingThread, &QObject::deleteLater);
-    ResumingThread->start();
-}
-
-void Vantrel::TrendResumed(const QString &file, const ResumeJob &job)
-{
-    if (!job.failure.isEmpty())
-        ShowNotice(this, tr("The recording's runs are not in the trend"),
-                   tr("The runs that %1 held before could not be read: %2. The trend shows the "
-                      "runs of this session; recording goes on.")
-                       .arg(Quoted(QDir::toNativeSeparators(file)), job.failure));
-    // The file's runs, then the live ones in the order they came: the live
-    // runs are ordered by the clock that never steps, and whatever the wall
-    // clock did since the file's runs, they came after them. The file may
-    // end with runs recorded since recording began: those are live runs, and
-    // are kept once, as live ones.
-    std::size_t fileRuns = job.runs.size();
-    const std::size_t firstRecorded = Trend.KeptBelow(job.recordedFrom);
-    if (firstRecorded < Trend.Size()) {
-        // Only as many as have been recorded can be there, at its end.
-        const std::size_t recorded = Trend.Size() - firstRecorded;
-        const std::size_t earliest = fileRuns - std::min(fileRuns, recorded);
-        const qint64 firstWall = Trend.At(firstRecorded).wall;
-        for (std::size_t k = fileRuns; k-- > earliest;) {
-            if (job.runs[k].wall == firstWall) {
-                fileRuns = k;
-                break;
-            }
-        }
-    }
-    // The file's runs are placed on the trend's clock as far before now as
-    // they ended before now, and no later than the first live run.
-    qint64 offset = Clock() - Now().toMSecsSinceEpoch();
-    if (fileRuns > 0 && Trend.Size() > 0)
-        offset = std::min(offset, Trend.At(0).at - job.runs[fileRuns - 1].wall);
-    TrendHistory merged(std::max(TrendHistory::RecordingCapacity, Trend.Capacity()));
-    for (std::size_t k = 0; k < fileRuns; ++k) {
-        TrendPoint run = job.runs[k];
-        run.at = run.wall + offset;
-        merged.Add(run);
-    }
-    for (std::size_t live = 0; live < Trend.Size(); ++live)
-        merged.Add(Trend.At(live));
-    Trend = std::move(merged);
-    if (LiveTrend)
-        LiveTrend->RunsReplaced();
-}
-
-Vantrel::~Vantrel()
-{
-    // A file on a disk that has stalled may hold its reader: it is left to
-    // end on its own, having been told to stop.
-    if (Resuming)
-        Resuming->cancelled.store(true);
-    if (ResumingThread && !ResumingThread->wait(2000)) {
-        ResumingThread->setParent(nullptr);
-        connect(ResumingThread, &QThread::finished, ResumingThread, &QObject::deleteLater);
-    }
+    // The trend begins with the runs the file holds already.
+    Live->ResumeFrom(FileNameAt(path, Now()));
 }
 
 void Vantrel::RecordingRefused(const QString &path, const QString &reason)
@@ -505,7 +426,7 @@ void Vantrel::UpdateTitleAndMenu()
 void Vantrel::OpenTrend()
 {
     if (!LiveTrend) {
-        LiveTrend = new TrendWindow(Trend, Clock, this);
+        LiveTrend = new TrendWindow(Live, this);
         LiveTrend->setAttribute(Qt::WA_DeleteOnClose);
     }
     LiveTrend->show();

@@ -40,6 +40,7 @@
 #include "window/messagebox.h"
 #include "window/readoutlabel.h"
 #include "window/trendwindow.h"
+#include "window/trendsource.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -68,7 +69,6 @@ public:
     explicit Vantrel(SerialLibrary &library, MessageBoxFunction messageBox = ShowModalMessage,
                      MonotonicClock clock = SteadyClock(), WallClock wallClock = SystemClock(),
                      std::function<void()> beforeSync = {}, QWidget *parent = nullptr);
-    ~Vantrel() override;
 
     // The window's load: opens the start-up port. Call before show().
     void Load();
@@ -106,22 +106,13 @@ public:
 
     // Every complete run since the program started, for the trend.
     TrendHistory Trend;
+    // The trend's runs as the trend window sees them, begun from the
+    // recording's file when recording starts.
+    LiveRuns *Live = nullptr;
     // Where complete runs are recorded, while they are.
     RunRecorder Recorder;
     // The trend window while it is open.
     QPointer<TrendWindow> LiveTrend;
-    // The runs of the recording's file being read into the trend, while
-    // they are.
-    struct ResumeJob
-    {
-        std::atomic<bool> cancelled{false};
-        std::uint64_t recordedFrom = 0; // the first live run recorded
-        std::vector<TrendPoint> runs;
-        QString failure;
-    };
-    std::shared_ptr<ResumeJob> Resuming;
-    QPointer<QThread> ResumingThread;
-
     // Measurement state; see measure/measurement.h.
     SampleBuffer Samples{};
     double Total = 0;
@@ -137,8 +128,6 @@ private:
     void CopyLastRun();
     void Completed(const CompletedRun &run);
     void ToggleRecording();
-    // The file's runs read: they and the live ones make the trend.
-    void TrendResumed(const QString &file, const ResumeJob &job);
     void RecordingRefused(const QString &path, const QString &reason);
     void RecordingFailed(const QString &path, const QString &reason, int runs);
     void RunsDropped(const QString &path, int dropped);
