@@ -7,6 +7,7 @@
 #include "records/records.h"
 #include "records/recordfile.h"
 #include "support/windowfixture.h"
+#include "window/filework.h"
 
 #include <QApplication>
 #include <QDir>
@@ -368,8 +369,8 @@ void RecordingTest::readingTheRecordingsRunsCanBeCancelled()
     station.Wall = RunNumbered(1000).end.toLocalTime();
     window.StartRecording(path);
     QVERIFY(window.Live->Cancel().contains(QStringLiteral("cancelled")));
-    // The reading is let go, and nothing of it comes after.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The reading ends, and nothing of it comes after.
+    QTRY_VERIFY(window.Live->findChildren<FileWork *>().isEmpty());
     for (int slot = 0; slot < 32; ++slot)
         station.Library.Readings.push_back(std::int16_t(100));
     QTest::mouseClick(window.Command1, Qt::LeftButton);

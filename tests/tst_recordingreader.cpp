@@ -472,6 +472,7 @@ void RecordingReaderTest::theFuzzersCasesAreRead()
     const QByteArray bytes = file.readAll();
     const FuzzOutcome outcome = ReadAndDraw(bytes.constData(), bytes.size());
     QVERIFY(outcome.partsAgree);
+    QVERIFY(outcome.endsAgree);
     if (runs >= 0) {
         QCOMPARE(outcome.runs, runs);
         QVERIFY(!outcome.refused);

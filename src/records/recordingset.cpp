@@ -49,6 +49,43 @@ QList<RecordingFile> RecordingFiles(const QStringList &paths, QString &failure)
     return files;
 }
 
+std::optional<RecordingEnds> EndsOfRecording(QByteArrayView head, QByteArrayView tail,
+                                             bool tailIsWhole)
+{
+    RecordingParser reader;
+    std::optional<qint64> first;
+    if (!reader.Feed(head.data(), head.size(),
+                     [&first](const TrendPoint &run) {
+                         if (!first)
+                             first = run.wall;
+                     })
+        || !first)
+        return std::nullopt;
+    // The last whole line that is a record: a line still being written, or
+    // a torn one, is no run yet; a line cut by the tail's start is none.
+    const qsizetype begin = tailIsWhole ? -1 : tail.indexOf('\n');
+    qsizetype end = tail.lastIndexOf('\n');
+    QString why;
+    while (end > begin) {
+        const qsizetype start = tail.first(end).lastIndexOf('\n');
+        if (start < begin)
+            break;
+        QByteArrayView line = tail.sliced(start + 1, end - (start + 1));
+        // As the reader takes lines: one too long is none.
+        if (line.size() <= RecordingParser::LongestLine) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (tailIsWhole && start < 0 && line.startsWith("\xEF\xBB\xBF"))
+                line = line.sliced(3); // a byte-order mark, as some editors write
+            if (const std::optional<TrendPoint> run
+                = ReadRecord(reader.Kind(), line.data(), line.size(), why))
+                return RecordingEnds{*first, run->wall};
+        }
+        end = start;
+    }
+    return std::nullopt;
+}
+
 std::optional<RecordingEnds> EndsOfRecording(const QString &path)
 {
     QFile file;
@@ -57,38 +94,13 @@ std::optional<RecordingEnds> EndsOfRecording(const QString &path)
         return std::nullopt;
     const qint64 size = file.size();
     const QByteArray head = file.read(std::min(EndsBytes, size));
-    RecordingParser reader;
-    std::optional<qint64> first;
-    if (!reader.Feed(head.constData(), head.size(), [&first](const TrendPoint &run) {
-            if (!first)
-                first = run.wall;
-        })
-        || !first)
-        return std::nullopt;
-    // The last whole line that is a record: a line still being written, or
-    // a torn one, is no run yet.
     const qint64 from = std::max<qint64>(0, size - EndsBytes);
+    if (from == 0)
+        return head.size() == size ? EndsOfRecording(head, head, true) : std::nullopt;
     QByteArray tail;
-    if (from < head.size())
-        tail = head;
-    else if (!file.seek(from) || (tail = file.read(size - from)).size() != size - from)
+    if (!file.seek(from) || (tail = file.read(size - from)).size() != size - from)
         return std::nullopt;
-    qsizetype end = tail.lastIndexOf('\n');
-    const qsizetype begin = from == 0 ? -1 : tail.indexOf('\n');
-    QString why;
-    while (end > begin) {
-        const qsizetype start = tail.lastIndexOf('\n', end - 1);
-        qsizetype length = end - (start + 1);
-        const char *line = tail.constData() + start + 1;
-        if (length > 0 && line[length - 1] == '\r')
-            --length;
-        if (start < begin)
-            break;
-        if (const std::optional<TrendPoint> run = ReadRecord(reader.Kind(), line, length, why))
-            return RecordingEnds{*first, run->wall};
-        end = start;
-    }
-    return std::nullopt;
+    return EndsOfRecording(head, tail, false);
 }
 
 RecordingSetRead ReadRecordingSet(const QList<RecordingFile> &files,

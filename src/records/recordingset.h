@@ -8,6 +8,7 @@
 #include "history/trend.h"
 #include "records/recordingparser.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,10 @@ struct RecordingEnds
     qint64 first = 0, last = 0;
 };
 std::optional<RecordingEnds> EndsOfRecording(const QString &path);
+// The same of a file whose first bytes are `head` and last `tail`; with
+// `tailIsWhole`, `tail` is the whole file, else its first line is cut.
+std::optional<RecordingEnds> EndsOfRecording(QByteArrayView head, QByteArrayView tail,
+                                             bool tailIsWhole);
 
 // Reads `files` and hands their runs to `run` in time order: each file's
 // runs in its own order, files one after another by their first runs, and

@@ -34,7 +34,6 @@ public:
 
     // Tells the work to stop at its next part. It still ends with Done.
     void Cancel() { Cancelled->store(true); }
-    bool IsCancelled() const { return Cancelled->load(); }
 
 signals:
     void Progress(qint64 done, qint64 size);

@@ -35,8 +35,8 @@ QString LiveRuns::Cancel()
 {
     if (!Resuming)
         return {};
+    // Let go as soon as it ends, which a stalled disk may hold up.
     Resuming->Cancel();
-    Resuming->deleteLater();
     Resuming = nullptr;
     emit Loaded();
     return tr("Reading the recording's runs was cancelled; the trend shows the runs of this "
@@ -46,10 +46,8 @@ QString LiveRuns::Cancel()
 void LiveRuns::ResumeFrom(const QString &file)
 {
     // One reading at a time: a recording started again reads its file anew.
-    if (Resuming) {
+    if (Resuming)
         Resuming->Cancel();
-        Resuming->deleteLater();
-    }
     auto job = std::make_shared<ResumeJob>();
     job->recordedFrom = Trend.Added();
     Resuming = new FileWork(
@@ -71,9 +69,9 @@ void LiveRuns::ResumeFrom(const QString &file)
     FileWork *const work = Resuming;
     connect(work, &FileWork::Progress, this, &TrendSource::Progress);
     connect(work, &FileWork::Done, this, [this, work, job, file](const QString &failure) {
-        if (work != Resuming || work->IsCancelled())
-            return;
-        Resuming->deleteLater();
+        work->deleteLater();
+        if (work != Resuming)
+            return; // cancelled, or another reading begun since
         Resuming = nullptr;
         emit Loaded();
         if (!failure.isEmpty())

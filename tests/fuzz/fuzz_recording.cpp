@@ -21,5 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         = ReadAndDraw(reinterpret_cast<const char *>(data), qsizetype(size));
     if (!outcome.partsAgree)
         std::abort(); // a file read in parts must read as it does whole
+    if (!outcome.endsAgree)
+        std::abort(); // a file's ends must say where its runs begin and end
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "drawing/trendpicture.h"
 #include "records/recordingparser.h"
+#include "records/recordingset.h"
 
 #include <QImage>
 #include <QPainter>
@@ -57,6 +58,10 @@ FuzzOutcome ReadAndDraw(const char *data, qsizetype size)
     outcome.refused = !whole.going;
     outcome.runs = qint64(whole.runs.size());
     outcome.skipped = whole.reader.Skipped();
+    const QByteArrayView file(data, size);
+    if (const std::optional<RecordingEnds> ends = EndsOfRecording(file, file, true))
+        outcome.endsAgree = whole.going && !whole.runs.empty()
+            && ends->first == whole.runs.front().wall && ends->last == whole.runs.back().wall;
 
     TrendHistory trend(TrendHistory::RecordingCapacity);
     for (const TrendPoint &run : whole.runs)
