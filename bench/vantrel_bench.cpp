@@ -689,22 +689,34 @@ void MonthOfRecording(const QString &program)
     std::printf("%-34s %10.2f %12s   (bound: 1.1)\n", "7 daily files / one file",
                 weeks[1].seconds / weeks[0].seconds, "");
 
-    // A week in a window, as one file and as a file a day: read whole in.
-    for (const auto &[name, paths] : {std::pair{"window, a week in one file", QStringList{week}},
-                                      std::pair{"window, a week in 7 daily files",
-                                                QStringList{days.path()}}}) {
-        TrendWindow window(paths, nullptr);
-        QElapsedTimer clock;
-        clock.start();
-        bool loaded = false;
-        QObject::connect(window.Source(), &TrendSource::Loaded,
-                         [&loaded] { loaded = true; });
-        window.show();
-        while (!loaded && clock.elapsed() < 120'000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        std::printf("%-34s %10.2f s, %llu runs\n", name, double(clock.nsecsElapsed()) / 1e9,
-                    qulonglong(window.History().Added()));
+    // A week in a window, as one file and as a file a day: read whole in,
+    // the fastest of three, taken in turn.
+    const QStringList weekPaths[] = {QStringList{week}, QStringList{days.path()}};
+    double weekSeconds[2] = {0, 0};
+    std::uint64_t weekRuns[2] = {0, 0};
+    for (int round = 0; round < 3; ++round) {
+        for (int kind = 0; kind < 2; ++kind) {
+            TrendWindow window(weekPaths[kind], nullptr);
+            QElapsedTimer clock;
+            clock.start();
+            bool loaded = false;
+            QObject::connect(window.Source(), &TrendSource::Loaded,
+                             [&loaded] { loaded = true; });
+            window.show();
+            while (!loaded && clock.elapsed() < 120'000)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            const double seconds = double(clock.nsecsElapsed()) / 1e9;
+            if (round == 0 || seconds < weekSeconds[kind])
+                weekSeconds[kind] = seconds;
+            weekRuns[kind] = window.History().Added();
+        }
     }
+    std::printf("%-34s %10.2f s, %llu runs\n", "window, a week in one file", weekSeconds[0],
+                qulonglong(weekRuns[0]));
+    std::printf("%-34s %10.2f s, %llu runs\n", "window, a week in 7 daily files", weekSeconds[1],
+                qulonglong(weekRuns[1]));
+    std::printf("%-34s %10.2f %12s   (bound: 1.1)\n", "window: 7 daily files / one file",
+                weekSeconds[1] / weekSeconds[0], "");
 
     // The window: the first runs on screen, the longest the event loop is
     // held while the file is read, the whole read; then repaints of zooms of

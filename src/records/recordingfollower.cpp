@@ -106,6 +106,7 @@ void RecordingFollower::ReadSet()
     FollowedFirst.reset();
     LastSent.reset();
     QList<TrendPoint> part;
+    part.reserve(qsizetype(SetPartRuns));
     const RecordingSetRead read = ReadRecordingSet(
         others,
         [&](const TrendPoint &run) {
@@ -116,7 +117,8 @@ void RecordingFollower::ReadSet()
             part << run;
             if (std::size_t(part.size()) >= SetPartRuns) {
                 Emit(part);
-                part.clear();
+                part = QList<TrendPoint>();
+                part.reserve(qsizetype(SetPartRuns));
             }
         },
         [this, followedSize](qint64 done, qint64 all) {
