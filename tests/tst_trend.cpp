@@ -2,6 +2,7 @@
 // columns, its axes, and its window over the real main window on a clock
 // that moves only when the test says.
 #include "window/trendwindow.h"
+#include "window/trendsource.h"
 #include "measure/completedrun.h"
 #include "measure/measurement.h"
 #include "history/spanfigures.h"
@@ -114,6 +115,7 @@ private slots:
     void liveSpanEndsAtThePresent();
     void recordingWindowFollowsItsFile();
     void recordingWindowShowsAFolderAsOneHistory();
+    void readingARecordingCanBeCancelled();
     void everyKeyHoldsWhenTheRunsChange();
     void theKeysFollowTheWheel();
     void figuresOfTheRunsInViewOrBetweenMarks();
@@ -799,6 +801,28 @@ void TrendTest::recordingWindowFollowsItsFile()
     QVERIFY(replace(RecordHeader(RecordFormat::Csv).toUtf8() + CsvRuns(10, 4, 90)));
     QTRY_VERIFY_WITH_TIMEOUT(window.Notes->text().contains(QStringLiteral("read again")), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(AccessibleName(window.Plot).contains(QStringLiteral("4 runs")), 5000);
+}
+
+void TrendTest::readingARecordingCanBeCancelled()
+{
+    // Four of the parts a file is read in. Until the window takes the
+    // first parts, the reading waits: cancelled before, it never ends.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("long.csv"));
+    QByteArray bytes = RecordHeader(RecordFormat::Csv).toUtf8();
+    int runs = 0;
+    for (; bytes.size() < 4 * RecordingPartBytes; runs += 1000)
+        bytes += CsvRuns(runs, 1000, 50);
+    QVERIFY(Append(path, bytes));
+    RecordingRuns source(QStringList{path}, nullptr);
+    QSignalSpy loaded(&source, &TrendSource::Loaded);
+    QVERIFY(!source.Cancel().isEmpty());
+    QCOMPARE(loaded.size(), 1);
+    QVERIFY(source.Cancel().isEmpty()); // nothing left to cancel
+    QTest::qWait(200);
+    QVERIFY2(source.Runs().Added() < std::uint64_t(runs),
+             qPrintable(QString::number(source.Runs().Added())));
+    QCOMPARE(loaded.size(), 1);
 }
 
 void TrendTest::recordingWindowShowsAFolderAsOneHistory()

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QThread>
 
 #include <algorithm>
@@ -197,7 +196,6 @@ QString RecordingRuns::Cancel()
     Reading = false;
     Reader->Cancel();
     emit Loaded();
-    return tr("Reading was cancelled after %1; the file is not followed.")
-        .arg(Trend.Added() == 1 ? tr("1 run")
-                                : tr("%1 runs").arg(QLocale().toString(qulonglong(Trend.Added()))));
+    return tr("Reading was cancelled; the runs read so far are shown, and the file is not "
+              "followed.");
 }
