@@ -44,3 +44,22 @@ private:
     std::shared_ptr<std::atomic<bool>> Cancelled = std::make_shared<std::atomic<bool>>(false);
     QPointer<QThread> Thread;
 };
+
+// Runs a FileWork's job on its thread; its signals reach the FileWork
+// queued, and not at all once the FileWork is gone.
+class FileWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    FileWorker(FileWork::Job job, std::shared_ptr<std::atomic<bool>> cancelled);
+    void Run();
+
+signals:
+    void Progress(qint64 done, qint64 size);
+    void Done(const QString &failure);
+
+private:
+    FileWork::Job Work;
+    std::shared_ptr<std::atomic<bool>> Cancelled;
+};
