@@ -376,8 +376,8 @@ void RecordingReaderTest::severalFilesGoOutInTimeOrder()
     QTemporaryDir folder;
     QList<RecordingFile> named;
     QList<qint64> expected;
-    for (const QString &spec : files) {
-        const QStringList fields = spec.split(QLatin1Char(' '));
+    for (const QString &described : files) {
+        const QStringList fields = described.split(QLatin1Char(' '));
         const qint64 first = Nine + qint64(fields[0].toDouble() * 1000);
         QList<CompletedRun> runs;
         for (int k = 0; k < fields[1].toInt(); ++k) {

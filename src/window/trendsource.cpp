@@ -101,8 +101,10 @@ void LiveRuns::Resumed(const ResumeJob &job)
             }
         }
     }
-    // The file's runs are placed on the trend's clock as far before now as
-    // they ended before now, and no later than the first live run.
+    // The file's runs have only wall times: they are placed on the trend's
+    // clock as far before now as they ended before now, which is all the
+    // wall clock is used for, and no later than the first live run, so that
+    // a wall clock stepped since cannot put them among the live ones.
     qint64 offset = Clock() - Now().toMSecsSinceEpoch();
     if (fileRuns > 0 && Trend.Size() > 0)
         offset = std::min(offset, Trend.At(0).at - job.runs[fileRuns - 1].wall);

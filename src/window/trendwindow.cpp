@@ -589,9 +589,12 @@ void TrendWindow::SaveRunsTo(const QString &path)
             if (!out.open(QIODevice::WriteOnly)) {
                 failure = out.errorString();
             } else if (source.isEmpty()) {
-                out.write(SummaryHeader().toUtf8());
-                for (const TrendPoint &run : summaries)
-                    out.write(FormatSummary(run).toUtf8());
+                // A write that fails leaves the file as it was, and says why.
+                bool written = out.write(SummaryHeader().toUtf8()) >= 0;
+                for (std::size_t i = 0; written && i < summaries.size(); ++i)
+                    written = out.write(FormatSummary(summaries[i]).toUtf8()) >= 0;
+                if (!written)
+                    failure = out.errorString();
             } else {
                 failure = CopyRecords(source, firstNumber, endNumber, out, cancelled,
                                       [&progress](int permille) { progress(permille, 1000); });
